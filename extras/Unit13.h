@@ -1,0 +1,13 @@
+// The update window.
+#pragma once
+
+#include "platform/controls.h"
+#include "platform/forms.h"
+
+class TAutoupdate : public TForm {
+public:
+    TAutoupdate();
+    void FormCreate() override;
+};
+
+extern TAutoupdate* Autoupdate;

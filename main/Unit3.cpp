@@ -1,0 +1,82 @@
+#include "main/Unit3.h"
+
+#include "extras/Unit9.h"
+#include "main/appinfo.h"
+#include "main/tarnmain.h"
+
+TForm3* Form3 = nullptr;
+
+TForm3::TForm3() : TForm(QStringLiteral("Form3"))
+{
+    SetBorder(Border::None);
+    SetClientSize(468, 355);
+
+    Image1 = Make<TImage>(Client(), QStringLiteral("Image1"));
+    Image1->SetBounds(8, 16, 457, 329);
+    Image1->SetPicture(QPixmap(QStringLiteral(":/splash.png")));
+
+    Label1 = Make<TLabel>(Client(), QStringLiteral("Label1"));
+    Label1->SetAutoSize(false);
+    Label1->SetBounds(168, 336, 152, 16);
+    Label1->SetFont(13, true);
+    Label1->SetFontColor(clWhite);  // the system's window colour
+    Label1->SetCaption(QStringLiteral("Loading...please wait!"));
+
+    Label2 = Make<TLabel>(Client(), QStringLiteral("Label2"));
+    Label2->SetAutoSize(false);
+    Label2->SetBounds(176, 0, 117, 13);
+    Label2->SetFont(11);
+    Label2->SetFontColor(clWhite);
+    Label2->SetCaption(appinfo::MakerHost());
+
+    Timer1 = new TTimer(5000, false, QStringLiteral("Form3.Timer1"));
+    Timer1->OnTimer = [this] { Timer1Timer(); };
+}
+
+TForm3::~TForm3()
+{
+    delete Timer1;
+}
+
+void TForm3::FormCreate()
+{
+    Timer1->SetEnabled(true);
+    Show();
+    SetColor(clWindowColour);
+}
+
+void TForm3::Timer1Timer()
+{
+    Timer1->SetEnabled(false);
+    // A set-up error box can keep the later windows from existing yet.
+    if (!Application->AllFormsCreated()) {
+        due_ = true;
+        return;
+    }
+    handOver();
+}
+
+void TForm3::AllFormsReady()
+{
+    if (due_ && !handedOver_)
+        Dispatch([this] { handOver(); });
+}
+
+void TForm3::handOver()
+{
+    due_ = false;
+    handedOver_ = true;
+    Hide();
+    Form1->Show();
+    Form1->ListBox4->Items().Clear();
+    Form1->ListBox4->Items().LoadFromFile(QStringLiteral("tips.txt"));
+    const QString first = Form1->ListBox4->Items().Strings(0);
+    if (first == QLatin1String("Checkbox1")) {
+        Form9->Show();
+        Form1->CheckBox1->SetChecked(true);
+    }
+    if (first == QLatin1String("Checkbox0")) {
+        Form9->Hide();
+        Form1->CheckBox1->SetChecked(false);
+    }
+}

@@ -1,0 +1,31 @@
+// The splash window: shown while the windows are created, then it hands over
+// to the main window.
+#pragma once
+
+#include "platform/controls.h"
+#include "platform/forms.h"
+#include "platform/timers.h"
+
+class TForm3 : public TForm {
+public:
+    TForm3();
+    ~TForm3() override;
+
+    TImage* Image1;
+    TLabel* Label1;
+    TLabel* Label2;
+    TTimer* Timer1;  // the hand-over, 5 s after creation
+
+    void FormCreate() override;
+    void Timer1Timer();
+    // Called once every window exists; runs a hand-over that came due earlier.
+    void AllFormsReady();
+    bool HandedOver() const { return handedOver_; }
+
+private:
+    void handOver();
+    bool due_ = false;
+    bool handedOver_ = false;
+};
+
+extern TForm3* Form3;

@@ -1,0 +1,18 @@
+#include "main/appinfo.h"
+
+namespace appinfo {
+QString MakerHost()
+{
+    return QString::fromLatin1(kMakerHost);
+}
+
+QString MakerUrl()
+{
+    return QStringLiteral("http://") + MakerHost();
+}
+
+QString ApplicationTitle()
+{
+    return QString::fromLatin1(kProductName) + QLatin1Char(' ') + MakerHost();
+}
+}  // namespace appinfo

@@ -1,0 +1,15 @@
+// Names the program shows everywhere.
+#pragma once
+
+#include <QString>
+
+namespace appinfo {
+// The maker's web address as a bare host name.
+inline constexpr const char* kMakerHost = "www.tarnfly.example";
+inline constexpr const char* kProductName = "Tarnfly";
+inline constexpr int kProgramVersion = 25;
+
+QString MakerHost();
+QString MakerUrl();          // "http://" + host, no closing "/"
+QString ApplicationTitle();  // product name, a blank, the host
+}  // namespace appinfo

@@ -1,0 +1,44 @@
+#include "main/startup.h"
+
+#include "adtools/Unit10.h"
+#include "adtools/Unit12.h"
+#include "adtools/Unit4.h"
+#include "extras/Unit11.h"
+#include "extras/Unit13.h"
+#include "extras/Unit2.h"
+#include "extras/Unit9.h"
+#include "main/Unit3.h"
+#include "main/tarnmain.h"
+#include "platform/timers.h"
+
+void CreateAllForms()
+{
+    Application->CreateForm(Form3);
+    Application->CreateForm(Form1);
+    Application->CreateForm(Form2);
+    Application->CreateForm(Form4);
+    Application->CreateForm(Form9);
+    Application->CreateForm(Form10);
+    Application->CreateForm(Form11);
+    Application->CreateForm(Form12);
+    Application->CreateForm(Autoupdate);
+    Application->SetAllFormsCreated(true);
+    Form3->AllFormsReady();
+}
+
+void DestroyAllForms()
+{
+    // Nothing may fire against a window being destroyed, nor behind the exit
+    // write's error box.
+    StopAllTimers();
+    Application->DestroyForms();
+    Form3 = nullptr;
+    Form1 = nullptr;
+    Form2 = nullptr;
+    Form4 = nullptr;
+    Form9 = nullptr;
+    Form10 = nullptr;
+    Form11 = nullptr;
+    Form12 = nullptr;
+    Autoupdate = nullptr;
+}

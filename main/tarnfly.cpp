@@ -1,0 +1,23 @@
+// Tarnfly: posts one text ad to the sites of its advertising database.
+#include "main/appinfo.h"
+#include "main/startup.h"
+#include "platform/forms.h"
+
+#include <QApplication>
+#include <QIcon>
+
+int main(int argc, char** argv)
+{
+    // The embedded browser engine needs shared GL contexts before the application exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    Application->SetTitle(appinfo::ApplicationTitle());
+    Application->SetIcon(QIcon(QStringLiteral(":/appicon.png")));
+    QApplication::setWindowIcon(Application->Icon());
+
+    CreateAllForms();
+    Application->Run();
+    DestroyAllForms();
+    return 0;
+}

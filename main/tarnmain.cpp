@@ -1,0 +1,139 @@
+// Main window: set-up at creation, the data files, and shut-down.
+#include "main/tarnmain.h"
+
+#include "main/appinfo.h"
+#include "platform/sysutils.h"
+#include "platform/textfile.h"
+
+TForm1* Form1 = nullptr;
+
+TForm1::TForm1() : TForm(QStringLiteral("Form1"))
+{
+    Timer1 = new TTimer(10000, false, QStringLiteral("Form1.Timer1"));
+    Timer2 = new TTimer(1000, true, QStringLiteral("Form1.Timer2"));
+    Timer5 = new TTimer(100, false, QStringLiteral("Form1.Timer5"));
+    Timer6 = new TTimer(800, true, QStringLiteral("Form1.Timer6"));
+    Timer7 = new TTimer(4000, false, QStringLiteral("Form1.Timer7"));
+    WebBrowser2 = new TWebBrowser();
+    buildLayout();
+    buildMenu();
+    bindHandlers();
+}
+
+TForm1::~TForm1()
+{
+    delete Timer1;
+    delete Timer2;
+    delete Timer5;
+    delete Timer6;
+    delete Timer7;
+    delete WebBrowser2;
+    delete MainMenu1;
+}
+
+void TForm1::bindHandlers()
+{
+    button2->OnClick = [this] { Button1Click(); };
+    button3->OnClick = [this] { Button2Click(); };
+    Button9->OnClick = [this] { Button9Click(); };
+    Button10->OnClick = [this] { Button10Click(); };
+    BitBtn4->OnClick = [this] { BitBtn4Click(); };
+    Exit1->OnClick = [this] { Exit1Click(); };
+    Timer1->OnTimer = [this] { Timer1Timer(); };
+    Timer2->OnTimer = [this] { Timer2Timer(); };
+    Timer5->OnTimer = [this] { Timer5Timer(); };
+    Timer6->OnTimer = [this] { Timer6Timer(); };
+    Timer7->OnTimer = [this] { Timer7Timer(); };
+    TabSheet1->OnShow = [this] { TabSheet1Show(); };
+    // Typing sets an ad the exit write may keep.
+    for (TEdit* e : {Edit1, Edit2, Edit3, Edit4})
+        e->OnChange = [this] { MarkAdSet(); };
+    ComboBox1->OnChange = [this] { MarkAdSet(); };
+}
+
+void TForm1::FormCreate()
+{
+    ProgramFolder = ExecutableFolder();
+    ProgramVersion = appinfo::kProgramVersion;
+    Run.SubmittingFlag = false;
+    Run.BlinkPhase = 0;
+    TrayIcon.Add(Application->Icon(), Application->Title());
+    SetColor(clWindowColour);
+
+    // Each file loads on its own, so one missing file does not leave the
+    // others unloaded; each failure is shown with its own message.
+    auto load = [](TListBox* list, const char* name) {
+        bool ok = false;
+        Dispatch([&] {
+            list->Items().Clear();
+            list->Items().LoadFromFile(QString::fromLatin1(name));
+            ok = true;
+        });
+        return ok;
+    };
+    const bool urlsOk = load(ListBox1, "urls.txt");
+    const bool namesOk = load(ListBox2, "data.txt");
+    const bool adOk = load(ListBox3, "ads/standart.msg");
+    const bool scriptsOk = load(ListBox5, "values.txt");
+
+    bool sitesOk = false;
+    if (namesOk)
+        Dispatch([&] {
+            Edit5->SetText(ListBox2->Items().Strings(0));
+            ScrollBar1->SetPosition(0);
+            ScrollBar1->SetMax(ListBox2->Items().Count() - 1);
+            sitesOk = true;
+        });
+    if (urlsOk && sitesOk && adOk && scriptsOk)
+        for (TStatusBar* s : {StatusBar1, StatusBar2, StatusBar3, StatusBar4})
+            s->SetSimpleText(QStringLiteral("Datasets loaded, ready for submission!"));
+    if (sitesOk)
+        ListBox2->SetItemIndex(0);
+    if (adOk) {
+        // Whatever part of the default ad reached the fields is written back at exit.
+        AdFieldsSet = true;
+        Dispatch([&] {
+            const TStringList& ad = ListBox3->Items();
+            Edit1->SetText(ad.Strings(0));
+            Edit2->SetText(ad.Strings(1));
+            Edit3->SetText(ad.Strings(2));
+            Edit4->SetText(ad.Strings(3));
+            ComboBox1->SetText(ad.Strings(4));
+            Edit6->SetText(QStringLiteral("standart.msg"));
+        });
+    }
+}
+
+void TForm1::FormClose()
+{
+    TrayIcon.Delete();
+    Application->Terminate();
+}
+
+void TForm1::Exit1Click()
+{
+    Application->Terminate();
+}
+
+void TForm1::StopTimers()
+{
+    for (TTimer* t : {Timer1, Timer2, Timer5, Timer6, Timer7})
+        t->SetEnabled(false);
+}
+
+void TForm1::FormDestroy()
+{
+    StopTimers();
+    // Fields left empty by a failed set-up must not replace the stored default ad.
+    if (AdFieldsSet)
+        WriteLinesAtomically(QStringLiteral("ads/standart.msg"),
+                             {Edit1->Text(), Edit2->Text(), Edit3->Text(), Edit4->Text(), ComboBox1->Text()});
+    TrayIcon.Delete();
+}
+
+void TForm1::BitBtn4Click()
+{
+    ListBox4->Items().Clear();
+    ListBox4->Items().Add(CheckBox1->Checked() ? QStringLiteral("Checkbox1") : QStringLiteral("Checkbox0"));
+    ListBox4->Items().SaveToFile(QStringLiteral("tips.txt"));
+}

@@ -1,0 +1,948 @@
+#include "platform/controls.h"
+
+#include "platform/sysutils.h"
+
+#include <QAbstractListModel>
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QTreeWidget>
+#include <QValidator>
+#include <stack>
+
+// ---------------------------------------------------------------- TControl
+
+TControl::TControl(QWidget* widget, const QString& name) : widget_(widget), name_(name)
+{
+    if (widget_)
+        widget_->setObjectName(name);
+}
+
+TControl::~TControl() = default;
+
+void TControl::SetBounds(int left, int top, int width, int height)
+{
+    if (widget_)
+        widget_->setGeometry(left, top, width, height);
+}
+
+int TControl::Left() const
+{
+    return widget_ ? widget_->x() : 0;
+}
+int TControl::Top() const
+{
+    return widget_ ? widget_->y() : 0;
+}
+int TControl::Width() const
+{
+    return widget_ ? widget_->width() : 0;
+}
+int TControl::Height() const
+{
+    return widget_ ? widget_->height() : 0;
+}
+
+void TControl::SetVisible(bool v)
+{
+    visible_ = v;
+    if (widget_)
+        widget_->setVisible(v);
+}
+
+void TControl::SetHint(const QString& hint)
+{
+    if (widget_)
+        widget_->setToolTip(hint.isEmpty() ? QString() : QStringLiteral("<p style='white-space:pre'>%1</p>").arg(hint.toHtmlEscaped()));
+    if (widget_)
+        widget_->setProperty("hintText", hint);
+}
+
+QString TControl::Hint() const
+{
+    return widget_ ? widget_->property("hintText").toString() : QString();
+}
+
+void TControl::SetColor(TColor c)
+{
+    if (!widget_)
+        return;
+    QPalette p = widget_->palette();
+    p.setColor(QPalette::Base, ToQColor(c));
+    p.setColor(QPalette::Window, ToQColor(c));
+    p.setColor(QPalette::Button, ToQColor(c));
+    widget_->setPalette(p);
+    widget_->setAutoFillBackground(true);
+}
+
+void TControl::SetFontColor(TColor c)
+{
+    if (!widget_)
+        return;
+    QPalette p = widget_->palette();
+    p.setColor(QPalette::WindowText, ToQColor(c));
+    p.setColor(QPalette::Text, ToQColor(c));
+    p.setColor(QPalette::ButtonText, ToQColor(c));
+    widget_->setPalette(p);
+}
+
+void TControl::SetFont(int pixelSize, bool bold)
+{
+    if (!widget_)
+        return;
+    QFont f = widget_->font();
+    f.setPixelSize(pixelSize);
+    f.setBold(bold);
+    widget_->setFont(f);
+}
+
+void TControl::BringToFront()
+{
+    if (widget_)
+        widget_->raise();
+}
+
+// ---------------------------------------------------------------- labels
+
+TLabel::TLabel(QWidget* parent, const QString& name) : TControl(new QLabel(parent), name)
+{
+    label_ = static_cast<QLabel*>(widget_);
+    label_->setTextFormat(Qt::PlainText);
+    SetFontColor(clWhite);
+}
+
+void TLabel::SetCaption(const QString& text)
+{
+    label_->setText(text);
+    if (autoSize_)
+        label_->adjustSize();
+}
+
+QString TLabel::Caption() const
+{
+    return label_->text();
+}
+
+void TLabel::SetCentred(bool on)
+{
+    label_->setAlignment(on ? Qt::AlignHCenter | Qt::AlignTop : Qt::AlignLeft | Qt::AlignTop);
+}
+
+void TLabel::SetWordWrap(bool on)
+{
+    label_->setWordWrap(on);
+    label_->setAlignment(label_->alignment() | Qt::AlignTop);
+}
+
+void TLabel::SetTransparent(bool on)
+{
+    label_->setAutoFillBackground(!on);
+}
+
+TStaticText::TStaticText(QWidget* parent, const QString& name) : TControl(new QLabel(parent), name)
+{
+    label_ = static_cast<QLabel*>(widget_);
+    label_->setTextFormat(Qt::PlainText);
+    label_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    label_->setAlignment(Qt::AlignCenter);
+    SetColor(clWhite);
+    SetFontColor(clBlack);
+}
+
+void TStaticText::SetCaption(const QString& text)
+{
+    label_->setText(text);
+}
+
+QString TStaticText::Caption() const
+{
+    return label_->text();
+}
+
+// ---------------------------------------------------------------- edits
+
+namespace {
+// Binds typing only: setText() is not validated.
+class LengthValidator : public QValidator {
+public:
+    LengthValidator(int max, QObject* parent) : QValidator(parent), max_(max) {}
+    State validate(QString& input, int&) const override { return input.size() <= max_ ? Acceptable : Invalid; }
+
+private:
+    int max_;
+};
+}  // namespace
+
+TEdit::TEdit(QWidget* parent, const QString& name) : TControl(new QLineEdit(parent), name)
+{
+    edit_ = static_cast<QLineEdit*>(widget_);
+    QObject::connect(edit_, &QLineEdit::textEdited, [this] {
+        if (OnChange)
+            Dispatch(OnChange);
+    });
+}
+
+QString TEdit::Text() const
+{
+    return edit_->text();
+}
+
+void TEdit::SetText(const QString& text)
+{
+    edit_->setText(text);
+    edit_->setCursorPosition(0);
+}
+
+void TEdit::SetMaxLength(int n)
+{
+    maxLength_ = n;
+    delete edit_->validator();
+    edit_->setValidator(n > 0 ? new LengthValidator(n, edit_) : nullptr);
+}
+
+void TEdit::SetReadOnly(bool on)
+{
+    edit_->setReadOnly(on);
+}
+
+TMemo::TMemo(QWidget* parent, const QString& name) : TControl(new QTextEdit(parent), name)
+{
+    edit_ = static_cast<QTextEdit*>(widget_);
+    edit_->setAcceptRichText(false);
+    edit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    edit_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+QStringList TMemo::Lines() const
+{
+    const QString t = edit_->toPlainText();
+    if (t.isEmpty() && edit_->document()->blockCount() <= 1)
+        return {};
+    return t.split(QLatin1Char('\n'));
+}
+
+void TMemo::SetLines(const QStringList& lines)
+{
+    edit_->setPlainText(lines.join(QLatin1Char('\n')));
+    if (centred_)
+        SetCentred(true);
+}
+
+void TMemo::AddLine(const QString& line)
+{
+    QStringList l = Lines();
+    l.append(line);
+    SetLines(l);
+}
+
+void TMemo::Clear()
+{
+    edit_->clear();
+}
+
+void TMemo::SetCentred(bool on)
+{
+    centred_ = on;
+    QTextCursor c(edit_->document());
+    c.select(QTextCursor::Document);
+    QTextBlockFormat f;
+    f.setAlignment(on ? Qt::AlignHCenter : Qt::AlignLeft);
+    c.mergeBlockFormat(f);
+}
+
+void TMemo::SetBold(bool on)
+{
+    QFont f = edit_->font();
+    f.setBold(on);
+    edit_->setFont(f);
+}
+
+void TMemo::SetWordWrap(bool on)
+{
+    edit_->setLineWrapMode(on ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+}
+
+void TMemo::SetVerticalScrollBar(bool on)
+{
+    edit_->setVerticalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+}
+
+void TMemo::SetReadOnly(bool on)
+{
+    edit_->setReadOnly(on);
+}
+
+// ---------------------------------------------------------------- buttons
+
+TButton::TButton(QWidget* parent, const QString& name) : TControl(new QPushButton(parent), name)
+{
+    button_ = static_cast<QPushButton*>(widget_);
+    button_->setAutoDefault(false);
+    QObject::connect(button_, &QPushButton::clicked, [this] { Click(); });
+}
+
+void TButton::SetCaption(const QString& text)
+{
+    button_->setText(text);
+}
+
+QString TButton::Caption() const
+{
+    return button_->text();
+}
+
+void TButton::SetGlyph(const QPixmap& pm)
+{
+    button_->setIcon(QIcon(pm));
+    button_->setIconSize(pm.size());
+}
+
+void TButton::Click()
+{
+    if (OnClick)
+        Dispatch(OnClick);
+}
+
+TCheckBox::TCheckBox(QWidget* parent, const QString& name) : TControl(new QCheckBox(parent), name)
+{
+    box_ = static_cast<QCheckBox*>(widget_);
+    QObject::connect(box_, &QCheckBox::clicked, [this] {
+        if (OnClick)
+            Dispatch(OnClick);
+    });
+}
+
+bool TCheckBox::Checked() const
+{
+    return box_->isChecked();
+}
+
+void TCheckBox::SetChecked(bool on)
+{
+    box_->setChecked(on);
+}
+
+void TCheckBox::SetCaption(const QString& text)
+{
+    box_->setText(text);
+}
+
+TComboBox::TComboBox(QWidget* parent, const QString& name) : TControl(new QComboBox(parent), name)
+{
+    combo_ = static_cast<QComboBox*>(widget_);
+    combo_->setEditable(true);
+    combo_->setInsertPolicy(QComboBox::NoInsert);
+    QObject::connect(combo_, &QComboBox::textActivated, [this] {
+        if (OnChange)
+            Dispatch(OnChange);
+    });
+    QObject::connect(combo_->lineEdit(), &QLineEdit::textEdited, [this] {
+        if (OnChange)
+            Dispatch(OnChange);
+    });
+}
+
+QString TComboBox::Text() const
+{
+    return combo_->currentText();
+}
+
+void TComboBox::SetText(const QString& text)
+{
+    combo_->setEditText(text);
+}
+
+void TComboBox::SetItems(const QStringList& items)
+{
+    const QString t = Text();
+    combo_->clear();
+    combo_->addItems(items);
+    combo_->setEditText(t);
+}
+
+QStringList TComboBox::Items() const
+{
+    QStringList l;
+    for (int i = 0; i < combo_->count(); ++i)
+        l.append(combo_->itemText(i));
+    return l;
+}
+
+// ---------------------------------------------------------------- list box
+
+struct TListBox::Model : QAbstractListModel {
+    explicit Model(const TStringList* items) : items(items) {}
+    const TStringList* items;
+    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : items->Count(); }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role != Qt::DisplayRole || index.row() < 0 || index.row() >= items->Count())
+            return {};
+        return items->Lines().at(index.row());
+    }
+    void reset()
+    {
+        beginResetModel();
+        endResetModel();
+    }
+};
+
+TListBox::TListBox(QWidget* parent, const QString& name) : TControl(parent ? new QListView(parent) : nullptr, name)
+{
+    items_.OnChange = [this] { itemsChanged(); };
+    if (!parent) {
+        visible_ = false;
+        return;
+    }
+    view_ = static_cast<QListView*>(widget_);
+    model_ = new Model(&items_);
+    view_->setModel(model_);
+    view_->setUniformItemSizes(true);
+    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view_->setSelectionMode(QAbstractItemView::SingleSelection);
+    QObject::connect(view_->selectionModel(), &QItemSelectionModel::currentChanged,
+                     [this](const QModelIndex& cur, const QModelIndex&) {
+                         if (programmatic_)
+                             return;
+                         itemIndex_ = cur.isValid() ? cur.row() : -1;
+                         if (OnClick)
+                             Dispatch(OnClick);
+                     });
+}
+
+TListBox::~TListBox()
+{
+    items_.OnChange = nullptr;
+    if (view_)
+        view_->setModel(nullptr);
+    delete model_;
+}
+
+void TListBox::itemsChanged()
+{
+    if (itemIndex_ >= items_.Count())
+        itemIndex_ = -1;
+    if (!model_)
+        return;
+    programmatic_ = true;
+    model_->reset();
+    if (itemIndex_ >= 0)
+        view_->setCurrentIndex(model_->index(itemIndex_));
+    programmatic_ = false;
+}
+
+void TListBox::SetItemIndex(int index)
+{
+    if (index < -1 || index >= items_.Count())
+        RaiseListIndexError(index);
+    itemIndex_ = index;
+    if (!view_)
+        return;
+    programmatic_ = true;
+    if (index < 0) {
+        view_->selectionModel()->clear();
+    } else {
+        const QModelIndex mi = model_->index(index);
+        view_->selectionModel()->setCurrentIndex(mi, QItemSelectionModel::ClearAndSelect);
+        view_->scrollTo(mi);
+    }
+    programmatic_ = false;
+}
+
+// ---------------------------------------------------------------- list view
+
+TListItem::TListItem(TListView* owner, QTreeWidgetItem* item) : owner_(owner), item_(item) {}
+
+QString TListItem::Caption() const
+{
+    return item_->text(0);
+}
+
+void TListItem::SetCaption(const QString& text)
+{
+    item_->setText(0, text);
+}
+
+QString TListItem::SubItem(int i) const
+{
+    if (i < 0 || i >= subItems_.size())
+        RaiseListIndexError(i);
+    return subItems_.at(i);
+}
+
+void TListItem::SetSubItem(int i, const QString& text)
+{
+    if (i < 0 || i >= subItems_.size())
+        RaiseListIndexError(i);
+    subItems_[i] = text;
+    item_->setText(i + 1, text);
+}
+
+void TListItem::AddSubItem(const QString& text)
+{
+    subItems_.append(text);
+    item_->setText(static_cast<int>(subItems_.size()), text);
+}
+
+bool TListItem::Checked() const
+{
+    return item_->data(0, Qt::CheckStateRole).toInt() == Qt::Checked;
+}
+
+void TListItem::SetChecked(bool on)
+{
+    item_->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
+}
+
+TListView::TListView(QWidget* parent, const QString& name) : TControl(new QTreeWidget(parent), name)
+{
+    tree_ = static_cast<QTreeWidget*>(widget_);
+    tree_->setColumnCount(0);
+    tree_->setRootIsDecorated(false);
+    tree_->setSortingEnabled(false);
+    tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tree_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tree_->header()->setSectionsMovable(false);
+    tree_->header()->setStretchLastSection(false);
+}
+
+TListView::~TListView()
+{
+    rows_.clear();
+}
+
+void TListView::AddColumn(const QString& caption, int width)
+{
+    const int n = tree_->columnCount();
+    tree_->setColumnCount(n + 1);
+    QTreeWidgetItem* h = tree_->headerItem();
+    h->setText(n, caption);
+    tree_->setColumnWidth(n, width);
+}
+
+void TListView::SetGridLines(bool on)
+{
+    tree_->setStyleSheet(on ? QStringLiteral("QTreeWidget::item { border-right: 1px solid #d0d0d0; "
+                                             "border-bottom: 1px solid #d0d0d0; }")
+                            : QString());
+}
+
+TListItem* TListView::Add()
+{
+    auto* it = new QTreeWidgetItem(tree_);
+    it->setFlags(it->flags() & ~Qt::ItemIsEditable);
+    if (checkBoxes_) {
+        it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
+        it->setCheckState(0, Qt::Unchecked);
+    }
+    rows_.push_back(std::make_unique<TListItem>(this, it));
+    return rows_.back().get();
+}
+
+TListItem* TListView::Item(int i) const
+{
+    if (i < 0 || i >= Count())
+        RaiseListIndexError(i);
+    return rows_[static_cast<size_t>(i)].get();
+}
+
+void TListView::Delete(int i)
+{
+    if (i < 0 || i >= Count())
+        RaiseListIndexError(i);
+    delete rows_[static_cast<size_t>(i)]->Item();
+    rows_.erase(rows_.begin() + i);
+}
+
+void TListView::Clear()
+{
+    rows_.clear();
+    tree_->clear();
+}
+
+int TListView::ItemIndex() const
+{
+    QTreeWidgetItem* cur = tree_->currentItem();
+    return cur ? tree_->indexOfTopLevelItem(cur) : -1;
+}
+
+// ---------------------------------------------------------------- images
+
+void TCanvas::Rectangle(int left, int top, int right, int bottom)
+{
+    if (image_.isNull() || right <= left || bottom <= top)
+        return;
+    QPainter p(&image_);
+    p.fillRect(QRect(left, top, right - left, bottom - top), ToQColor(brush_));
+    p.setPen(ToQColor(pen_));
+    p.drawRect(QRect(left, top, right - left - 1, bottom - top - 1));
+    p.end();
+    if (changed_)
+        changed_();
+}
+
+void TCanvas::FloodFillToBorder(int x, int y, TColor border)
+{
+    if (image_.isNull() || !image_.rect().contains(x, y))
+        return;
+    const QRgb b = ToQColor(border).rgb() | 0xFF000000u;
+    const QRgb fill = ToQColor(brush_).rgb() | 0xFF000000u;
+    if ((image_.pixel(x, y) | 0xFF000000u) == b)
+        return;
+    const int w = image_.width(), h = image_.height();
+    std::vector<bool> seen(static_cast<size_t>(w) * static_cast<size_t>(h), false);
+    std::stack<QPoint> st;
+    st.push({x, y});
+    while (!st.empty()) {
+        const QPoint pt = st.top();
+        st.pop();
+        if (pt.x() < 0 || pt.y() < 0 || pt.x() >= w || pt.y() >= h)
+            continue;
+        const size_t k = static_cast<size_t>(pt.y()) * static_cast<size_t>(w) + static_cast<size_t>(pt.x());
+        if (seen[k] || (image_.pixel(pt) | 0xFF000000u) == b)
+            continue;
+        seen[k] = true;
+        image_.setPixel(pt, fill);
+        st.push({pt.x() + 1, pt.y()});
+        st.push({pt.x() - 1, pt.y()});
+        st.push({pt.x(), pt.y() + 1});
+        st.push({pt.x(), pt.y() - 1});
+    }
+    if (changed_)
+        changed_();
+}
+
+TColor TCanvas::Pixel(int x, int y) const
+{
+    return FromQColor(QColor(image_.pixel(x, y)));
+}
+
+struct TImage::View : QWidget {
+    View(TImage* img, QWidget* parent) : QWidget(parent), image(img) {}
+    TImage* image;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.drawImage(0, 0, image->Rendered());
+    }
+};
+
+TImage::TImage(QWidget* parent, const QString& name)
+    : TControl(nullptr, name), view_(new View(this, parent)), canvas_([this] { view_->update(); })
+{
+    widget_ = view_;
+    widget_->setObjectName(name);
+}
+
+TImage::~TImage() = default;
+
+void TImage::SetPicture(const QPixmap& pm)
+{
+    picture_ = pm;
+    view_->update();
+}
+
+void TImage::SetStretch(bool on)
+{
+    stretch_ = on;
+    view_->update();
+}
+
+void TImage::SetTransparent(bool on)
+{
+    transparent_ = on;
+    view_->update();
+}
+
+TCanvas& TImage::Canvas()
+{
+    if (canvas_.image_.isNull()) {
+        canvas_.image_ = QImage(Width(), Height(), QImage::Format_RGB32);
+        canvas_.image_.fill(Qt::white);
+        canvas_.brush_ = clWhite;
+    }
+    return canvas_;
+}
+
+QImage TImage::Rendered() const
+{
+    QImage out(Width(), Height(), QImage::Format_ARGB32);
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    if (!canvas_.image_.isNull()) {
+        QImage bmp = canvas_.image_.convertToFormat(QImage::Format_ARGB32);
+        if (transparent_ && bmp.height() > 0) {
+            const QRgb key = bmp.pixel(0, bmp.height() - 1);
+            for (int y = 0; y < bmp.height(); ++y) {
+                auto* line = reinterpret_cast<QRgb*>(bmp.scanLine(y));
+                for (int x = 0; x < bmp.width(); ++x)
+                    if (line[x] == key)
+                        line[x] = 0;
+            }
+        }
+        p.drawImage(0, 0, bmp);
+    } else if (!picture_.isNull()) {
+        if (stretch_)
+            p.drawPixmap(QRect(0, 0, Width(), Height()), picture_);
+        else
+            p.drawPixmap(0, 0, picture_);
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- bars
+
+TProgressBar::TProgressBar(QWidget* parent, const QString& name) : TControl(new QProgressBar(parent), name)
+{
+    bar_ = static_cast<QProgressBar*>(widget_);
+    bar_->setTextVisible(false);
+    bar_->setRange(0, 100);
+    bar_->setValue(0);
+}
+
+void TProgressBar::SetPosition(int p)
+{
+    position_ = p;
+    bar_->setValue(std::clamp(p, min_, max_));
+}
+
+void TProgressBar::SetRange(int min, int max)
+{
+    min_ = min;
+    max_ = max;
+    bar_->setRange(min, max);
+    bar_->setValue(std::clamp(position_, min_, max_));
+}
+
+TScrollBar::TScrollBar(QWidget* parent, const QString& name) : TControl(new QScrollBar(Qt::Horizontal, parent), name)
+{
+    bar_ = static_cast<QScrollBar*>(widget_);
+    bar_->setRange(0, 100);
+    bar_->setSingleStep(1);
+    bar_->setPageStep(1);
+    QObject::connect(bar_, &QScrollBar::valueChanged, [this] {
+        if (OnChange)
+            Dispatch(OnChange);
+    });
+}
+
+int TScrollBar::Position() const
+{
+    return bar_->value();
+}
+void TScrollBar::SetPosition(int p)
+{
+    bar_->setValue(p);
+}
+int TScrollBar::Min() const
+{
+    return bar_->minimum();
+}
+int TScrollBar::Max() const
+{
+    return bar_->maximum();
+}
+void TScrollBar::SetMax(int m)
+{
+    bar_->setMaximum(m);
+}
+void TScrollBar::SetMin(int m)
+{
+    bar_->setMinimum(m);
+}
+
+TStatusBar::TStatusBar(QWidget* parent, const QString& name) : TControl(new QLabel(parent), name)
+{
+    label_ = static_cast<QLabel*>(widget_);
+    label_->setTextFormat(Qt::PlainText);
+    label_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    label_->setIndent(3);
+    SetColor(0xC8D0D4);
+    SetFontColor(clBlack);
+}
+
+QString TStatusBar::SimpleText() const
+{
+    return label_->text();
+}
+
+void TStatusBar::SetSimpleText(const QString& text)
+{
+    label_->setText(text);
+}
+
+TPanel::TPanel(QWidget* parent, const QString& name) : TControl(new QFrame(parent), name)
+{
+    auto* f = static_cast<QFrame*>(widget_);
+    f->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    f->setLineWidth(1);
+}
+
+TGroupBox::TGroupBox(QWidget* parent, const QString& name, const QString& caption)
+    : TControl(new QGroupBox(caption, parent), name)
+{
+}
+
+// ---------------------------------------------------------------- pages
+
+TTabSheet::TTabSheet(TPageControl* owner, const QString& name, const QString& caption)
+    : name_(name), caption_(caption), page_(new QWidget)
+{
+    page_->setObjectName(name);
+    page_->setAutoFillBackground(true);
+    QPalette p = page_->palette();
+    p.setColor(QPalette::Window, owner->Widget()->palette().color(QPalette::Window));
+    page_->setPalette(p);
+}
+
+TPageControl::TPageControl(TForm* form, QWidget* parent, const QString& name)
+    : TControl(new QTabWidget(parent), name), form_(form)
+{
+    tabs_ = static_cast<QTabWidget*>(widget_);
+    tabs_->setDocumentMode(false);
+    QObject::connect(tabs_, &QTabWidget::currentChanged, [this] { pageShown(); });
+    if (form_)
+        form_->AddShowListener([this] { pageShown(); });
+}
+
+TPageControl::~TPageControl() = default;
+
+TTabSheet* TPageControl::AddPage(const QString& name, const QString& caption)
+{
+    pages_.push_back(std::make_unique<TTabSheet>(this, name, caption));
+    TTabSheet* s = pages_.back().get();
+    tabs_->addTab(s->Page(), caption);
+    return s;
+}
+
+TTabSheet* TPageControl::ActivePage() const
+{
+    const int i = tabs_->currentIndex();
+    return i < 0 ? nullptr : pages_[static_cast<size_t>(i)].get();
+}
+
+void TPageControl::SetActivePage(TTabSheet* page)
+{
+    tabs_->setCurrentWidget(page->Page());
+}
+
+void TPageControl::pageShown()
+{
+    if (form_ && !form_->Visible())
+        return;
+    TTabSheet* s = ActivePage();
+    if (s && s->OnShow)
+        Dispatch(s->OnShow);
+}
+
+// ---------------------------------------------------------------- menus
+
+TMenuItem::TMenuItem(const QString& name, const QString& caption) : name_(name), caption_(caption) {}
+
+TMenuItem::~TMenuItem() = default;
+
+TMenuItem* TMenuItem::Add(const QString& name, const QString& caption)
+{
+    items_.push_back(std::make_unique<TMenuItem>(name, caption));
+    return items_.back().get();
+}
+
+void TMenuItem::SetBitmap(const QPixmap& pm)
+{
+    bitmap_ = pm;
+    if (action_)
+        action_->setIcon(QIcon(pm));
+}
+
+void TMenuItem::Click()
+{
+    if (OnClick)
+        Dispatch(OnClick);
+}
+
+TMainMenu::TMainMenu(const QString& name) : name_(name), bar_(new QMenuBar)
+{
+    bar_->setObjectName(name);
+    bar_->setNativeMenuBar(false);
+}
+
+TMainMenu::~TMainMenu() = default;
+
+TMenuItem* TMainMenu::Add(const QString& name, const QString& caption)
+{
+    items_.push_back(std::make_unique<TMenuItem>(name, caption));
+    return items_.back().get();
+}
+
+void TMenuItem::bindInto(QMenu* parentMenu)
+{
+    if (caption_ == QLatin1String("-")) {
+        action_ = parentMenu->addSeparator();
+    } else if (!items_.empty()) {
+        menu_ = parentMenu->addMenu(caption_);
+        action_ = menu_->menuAction();
+        for (auto& c : items_)
+            c->bindInto(menu_);
+    } else {
+        action_ = parentMenu->addAction(caption_);
+        QObject::connect(action_, &QAction::triggered, [this] { Click(); });
+    }
+    action_->setObjectName(name_);
+    if (!bitmap_.isNull())
+        action_->setIcon(QIcon(bitmap_));
+}
+
+void TMainMenu::Build()
+{
+    for (auto& top : items_) {
+        TMenuItem* it = top.get();
+        if (it->items_.empty()) {
+            it->action_ = bar_->addAction(it->caption_);
+            QObject::connect(it->action_, &QAction::triggered, [it] { it->Click(); });
+        } else {
+            it->menu_ = bar_->addMenu(it->caption_);
+            it->action_ = it->menu_->menuAction();
+            for (auto& c : it->items_)
+                c->bindInto(it->menu_);
+        }
+        it->action_->setObjectName(it->name_);
+    }
+}
+
+namespace {
+TMenuItem* findItem(TMenuItem* it, const QString& name)
+{
+    if (it->Name() == name)
+        return it;
+    for (int i = 0; i < it->Count(); ++i)
+        if (TMenuItem* f = findItem(it->Item(i), name))
+            return f;
+    return nullptr;
+}
+}  // namespace
+
+TMenuItem* TMainMenu::Find(const QString& name) const
+{
+    for (auto& top : items_)
+        if (TMenuItem* f = findItem(top.get(), name))
+            return f;
+    return nullptr;
+}

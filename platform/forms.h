@@ -1,0 +1,153 @@
+// The application object, the one dispatch point for every event handler, and
+// forms (top-level windows created hidden and opened by being made visible).
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QString>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QWidget;
+class QEventLoop;
+class TForm;
+class TControl;
+class TMainMenu;
+
+// Colour value as blue * 65536 + green * 256 + red.
+using TColor = unsigned;
+constexpr TColor clWhite = 0xFFFFFF;
+constexpr TColor clBlack = 0x000000;
+constexpr TColor clSkyBlue = 0xF0CAA6;
+constexpr TColor clWindowColour = 10053120;  // red 0, green 102, blue 153
+QColor ToQColor(TColor c);
+TColor FromQColor(const QColor& c);
+
+// Shows the exception the way the application's default handler does.
+void HandleCurrentException() noexcept;
+
+// Runs an event handler; Qt never sees an exception.
+template <class F>
+void Dispatch(F&& f) noexcept
+{
+    try {
+        f();
+    } catch (...) {
+        HandleCurrentException();
+    }
+}
+
+class TApplication {
+public:
+    TApplication();
+    ~TApplication();
+    const QString& Title() const { return title_; }
+    void SetTitle(const QString& t) { title_ = t; }
+    const QIcon& Icon() const { return icon_; }
+    void SetIcon(const QIcon& icon) { icon_ = icon; }
+
+    // Creates a form: the reference is set before its creation handler runs;
+    // a failing creation handler is shown and the form still exists.
+    template <class T>
+    void CreateForm(T*& ref)
+    {
+        T* f = new T();
+        ref = f;
+        adopt(f);
+    }
+    bool AllFormsCreated() const { return allCreated_; }
+    void SetAllFormsCreated(bool v) { allCreated_ = v; }
+    TForm* MainForm() const { return forms_.empty() ? nullptr : forms_.front(); }
+    const std::vector<TForm*>& Forms() const { return forms_; }
+
+    void Run();  // the message loop, until Terminate
+    void Terminate();
+    bool Terminated() const { return terminated_; }
+    void ProcessMessages();
+    // Destroys the forms in the reverse order of their creation.
+    void DestroyForms();
+
+    // The text the default handler shows: the message, with a full stop added
+    // when its last character comes after '.'.
+    static QString ExceptionText(const QString& message);
+    void ShowException(const QString& message);
+
+private:
+    void adopt(TForm* f);
+    QString title_;
+    QIcon icon_;
+    std::vector<TForm*> forms_;
+    bool terminated_ = false;
+    bool allCreated_ = false;
+    QEventLoop* loop_ = nullptr;
+};
+
+extern TApplication* const Application;
+
+class TForm {
+public:
+    explicit TForm(const QString& name);
+    virtual ~TForm();
+    TForm(const TForm&) = delete;
+    TForm& operator=(const TForm&) = delete;
+
+    const QString& Name() const { return name_; }
+    QWidget* Handle() const;  // the top-level window
+    QWidget* Client() const;  // parent of the controls, below the menu
+
+    void SetCaption(const QString& caption);
+    QString Caption() const;
+    void SetClientSize(int w, int h);
+    int ClientWidth() const { return clientW_; }
+    int ClientHeight() const { return clientH_; }
+    void SetColor(TColor c);
+    TColor Color() const { return color_; }
+    enum class Border { None, Single, Tool };
+    void SetBorder(Border b, bool minimize = false);
+    void SetStayOnTop(bool on);
+    void SetMenu(TMainMenu* menu);
+    TMainMenu* Menu() const { return menu_; }
+
+    bool Visible() const { return visible_; }
+    // Showing a visible form changes nothing: it is not raised and its show
+    // handler does not run again.
+    void SetVisible(bool v);
+    void Show() { SetVisible(true); }
+    void Hide() { SetVisible(false); }
+
+    // Controls are owned by their form.
+    template <class T, class... A>
+    T* Make(A&&... args)
+    {
+        auto c = std::make_unique<T>(std::forward<A>(args)...);
+        T* raw = c.get();
+        owned_.push_back(std::move(c));
+        return raw;
+    }
+    void AddShowListener(std::function<void()> f) { showListeners_.push_back(std::move(f)); }
+
+    // Handlers; each runs through Dispatch.
+    virtual void FormCreate() {}
+    virtual void FormShow() {}
+    virtual void FormClose() {}
+    virtual void FormDestroy() {}
+
+    void userClosed();  // the window's close box or the keyboard
+
+private:
+    friend class TApplication;
+    QString name_;
+    struct Window;
+    Window* window_;
+    QWidget* client_;
+    TMainMenu* menu_ = nullptr;
+    int clientW_ = 0, clientH_ = 0;
+    TColor color_ = clWhite;
+    bool visible_ = false;
+    bool placed_ = false;
+    std::vector<std::unique_ptr<TControl>> owned_;
+    std::vector<std::function<void()>> showListeners_;
+    void fitWindow();
+};

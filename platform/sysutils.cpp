@@ -1,0 +1,162 @@
+#include "platform/sysutils.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QStringDecoder>
+#include <cstring>
+
+Exception::Exception(QString message) : message_(std::move(message)), utf8_(message_.toStdString()) {}
+
+EInOutError::EInOutError(int code) : Exception(InOutErrorText(code)), code_(code) {}
+
+void RaiseListIndexError(int index)
+{
+    throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+}
+
+QString InOutErrorText(int code)
+{
+    switch (code) {
+    case 2: return QStringLiteral("File not found");
+    case 3: return QStringLiteral("Invalid filename");
+    case 4: return QStringLiteral("Too many open files");
+    case 5: return QStringLiteral("File access denied");
+    case 100: return QStringLiteral("Read beyond end of file");
+    case 101: return QStringLiteral("Disk full");
+    case 106: return QStringLiteral("Invalid numeric input");
+    default: return QStringLiteral("I/O error %1").arg(code);
+    }
+}
+
+QString SysErrorMessage(int err)
+{
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+namespace {
+std::function<QDateTime()>& clockSource()
+{
+    static std::function<QDateTime()> source;
+    return source;
+}
+QString& dataFolderOverride()
+{
+    static QString folder;
+    return folder;
+}
+QString& exeFolderOverride()
+{
+    static QString folder;
+    return folder;
+}
+}  // namespace
+
+namespace sysclock {
+QDateTime Now()
+{
+    auto& s = clockSource();
+    return s ? s() : QDateTime::currentDateTime();
+}
+void SetSource(std::function<QDateTime()> source)
+{
+    clockSource() = std::move(source);
+}
+}  // namespace sysclock
+
+QString DataFolder()
+{
+    return dataFolderOverride().isEmpty() ? QDir::currentPath() : dataFolderOverride();
+}
+
+void SetDataFolder(const QString& folder)
+{
+    dataFolderOverride() = folder;
+}
+
+QString ExpandFileName(const QString& name)
+{
+    // Both "ads/x" and "ads\x" name the same file.
+    QString n = name;
+    n.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (QDir::isAbsolutePath(n))
+        return QDir::cleanPath(n);
+    return QDir::cleanPath(DataFolder() + QLatin1Char('/') + n);
+}
+
+QString ExecutableFolder()
+{
+    QString f = exeFolderOverride().isEmpty() ? QCoreApplication::applicationDirPath() : exeFolderOverride();
+    if (!f.endsWith(QLatin1Char('/')))
+        f += QLatin1Char('/');
+    return f;
+}
+
+void SetExecutableFolder(const QString& folder)
+{
+    exeFolderOverride() = folder;
+}
+
+namespace {
+// Qt's long time formats often carry the time zone; the system text never does.
+QString longTimeFormat()
+{
+    QString f = QLocale().timeFormat(QLocale::LongFormat);
+    QString out;
+    bool quoted = false;
+    for (QChar c : f) {
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        if (!quoted && c == QLatin1Char('t'))
+            continue;
+        out += c;
+    }
+    return out.trimmed();
+}
+}  // namespace
+
+QString TimeToStr(const QTime& t)
+{
+    return QLocale().toString(t, longTimeFormat());
+}
+
+QString DateTimeToStr(const QDateTime& dt)
+{
+    QString s = QLocale().toString(dt.date(), QLocale::ShortFormat);
+    const QTime t = dt.time();
+    if (t.hour() != 0 || t.minute() != 0 || t.second() != 0)
+        s += QLatin1Char(' ') + TimeToStr(t);
+    return s;
+}
+
+namespace {
+const char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+}  // namespace
+
+QString DecodeText(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString s = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return s;
+    QString out;
+    out.reserve(bytes.size());
+    for (char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b >= 0x80 && b < 0xA0)
+            out += QChar(kCp1252High[b - 0x80]);
+        else
+            out += QChar(b);
+    }
+    return out;
+}
+
+QByteArray EncodeText(const QString& text)
+{
+    return text.toUtf8();
+}

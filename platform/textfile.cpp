@@ -1,0 +1,170 @@
+#include "platform/textfile.h"
+
+#include "platform/sysutils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+TextFile::~TextFile()
+{
+    if (f_)
+        std::fclose(f_);
+}
+
+int RuntimeErrorCode(int err, const QString& path)
+{
+    switch (err) {
+    case ENOENT: {
+        // A missing folder on the path is an invalid name, not a missing file.
+        const QFileInfo parent(QFileInfo(path).absolutePath());
+        return parent.isDir() ? 2 : 3;
+    }
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case EINVAL: return 3;
+    case EMFILE:
+    case ENFILE: return 4;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY: return 5;
+    case ENOSPC:
+    case EDQUOT: return 101;
+    default: return err;
+    }
+}
+
+void TextFile::Assign(const QString& fileName)
+{
+    path_ = ExpandFileName(fileName);
+}
+
+void TextFile::Reset()
+{
+    Close();
+    f_ = std::fopen(QFile::encodeName(path_).constData(), "rbe");
+    if (!f_)
+        throw EInOutError(RuntimeErrorCode(errno, path_));
+}
+
+void TextFile::Rewrite()
+{
+    Close();
+    if (QFileInfo(path_).isDir())
+        throw EInOutError(5);
+    f_ = std::fopen(QFile::encodeName(path_).constData(), "wbe");
+    if (!f_)
+        throw EInOutError(RuntimeErrorCode(errno, path_));
+}
+
+QString TextFile::ReadLn()
+{
+    if (!f_)
+        throw EInOutError(103);
+    QByteArray line;
+    int c;
+    while ((c = std::fgetc(f_)) != EOF && c != '\n')
+        line.append(static_cast<char>(c));
+    if (std::ferror(f_))
+        throw EInOutError(100);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    return DecodeText(line);
+}
+
+void TextFile::WriteLn(const QString& line)
+{
+    if (!f_)
+        throw EInOutError(103);
+    const QByteArray data = EncodeText(line) + "\r\n";
+    if (std::fwrite(data.constData(), 1, static_cast<size_t>(data.size()), f_) != static_cast<size_t>(data.size()))
+        throw EInOutError(RuntimeErrorCode(errno, path_));
+}
+
+void TextFile::Close()
+{
+    if (!f_)
+        return;
+    std::FILE* f = f_;
+    f_ = nullptr;
+    if (std::fclose(f) != 0)
+        throw EInOutError(RuntimeErrorCode(errno, path_));
+}
+
+bool TextFile::Eof()
+{
+    if (!f_)
+        return true;
+    const int c = std::fgetc(f_);
+    if (c == EOF)
+        return true;
+    std::ungetc(c, f_);
+    return false;
+}
+
+void WriteLinesAtomically(const QString& fileName, const QStringList& lines)
+{
+    const QString path = ExpandFileName(fileName);
+    const QFileInfo info(path);
+    const QString dir = info.absolutePath();
+    if (!QFileInfo(dir).isDir())
+        throw EInOutError(3);
+    if (info.isDir())
+        throw EInOutError(5);
+    // A read-only file stays protected although the folder would allow a rename.
+    if (info.exists() && ::access(QFile::encodeName(path).constData(), W_OK) != 0)
+        throw EInOutError(RuntimeErrorCode(errno, path));
+
+    QByteArray tmpl = QFile::encodeName(dir + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
+    const int fd = ::mkstemp(tmpl.data());
+    if (fd < 0)
+        throw EInOutError(RuntimeErrorCode(errno, path));
+    QByteArray data;
+    for (const QString& l : lines) {
+        data += EncodeText(l);
+        data += "\r\n";
+    }
+    int err = 0;
+    const char* p = data.constData();
+    qsizetype left = data.size();
+    while (left > 0) {
+        const ssize_t w = ::write(fd, p, static_cast<size_t>(left));
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            err = errno;
+            break;
+        }
+        p += w;
+        left -= w;
+    }
+    if (err == 0 && ::fsync(fd) != 0)
+        err = errno;
+    // Keep the old file's permissions; a new file gets the usual ones.
+    if (err == 0) {
+        struct stat st {};
+        mode_t mode;
+        if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
+            mode = st.st_mode & 07777;
+        } else {
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            mode = 0666 & ~mask;
+        }
+        ::fchmod(fd, mode);
+    }
+    if (::close(fd) != 0 && err == 0)
+        err = errno;
+    if (err == 0 && ::rename(tmpl.constData(), QFile::encodeName(path).constData()) != 0)
+        err = errno;
+    if (err != 0) {
+        ::unlink(tmpl.constData());
+        throw EInOutError(RuntimeErrorCode(err, path));
+    }
+}

@@ -1,0 +1,36 @@
+// The runtime's line-by-line text files: errors are raised as EInOutError with
+// the runtime's code and text.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdio>
+
+class TextFile {
+public:
+    TextFile() = default;
+    ~TextFile();
+    TextFile(const TextFile&) = delete;
+    TextFile& operator=(const TextFile&) = delete;
+
+    void Assign(const QString& fileName);  // naming cannot fail
+    void Reset();                          // open for reading
+    void Rewrite();                        // create anew for writing
+    // Lines end at CR LF or LF; past the end a line reads as empty.
+    QString ReadLn();
+    void WriteLn(const QString& line);  // line followed by CR LF
+    void Close();
+    bool Eof();
+
+private:
+    QString path_;
+    std::FILE* f_ = nullptr;
+};
+
+// The runtime code for an errno value met while opening `path`.
+int RuntimeErrorCode(int err, const QString& path);
+
+// Replaces the file with the given lines (each followed by CR LF) through a
+// temporary file in the same folder, so a failed write leaves the old file
+// whole. Raises EInOutError with the runtime's codes.
+void WriteLinesAtomically(const QString& fileName, const QStringList& lines);

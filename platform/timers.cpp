@@ -1,0 +1,164 @@
+#include "platform/timers.h"
+
+#include "platform/forms.h"
+#include "platform/sysutils.h"
+
+#include <QTimer>
+#include <algorithm>
+#include <vector>
+
+namespace {
+struct VirtualClock {
+    bool active = false;
+    QDateTime start;
+    qint64 now = 0;
+    qint64 serial = 0;
+    std::vector<TTimer*> timers;
+};
+
+VirtualClock& vclock()
+{
+    static VirtualClock c;
+    return c;
+}
+}  // namespace
+
+struct TimerAccess {
+    static qint64 serial(const TTimer* t) { return t->serial_; }
+    // The next tick is one period after the one being fired.
+    static void rearm(TTimer* t)
+    {
+        t->due_ += std::max(1, t->interval_);
+        t->serial_ = ++vclock().serial;
+    }
+};
+
+TTimer::TTimer(int intervalMs, bool enabled, QString name) : interval_(intervalMs), name_(std::move(name))
+{
+    vclock().timers.push_back(this);
+    SetEnabled(enabled);
+}
+
+TTimer::~TTimer()
+{
+    auto& t = vclock().timers;
+    t.erase(std::remove(t.begin(), t.end(), this), t.end());
+}
+
+void TTimer::arm()
+{
+    auto& vc = vclock();
+    if (vc.active) {
+        if (real_)
+            real_->stop();
+        due_ = vc.now + std::max(1, interval_);
+        serial_ = ++vc.serial;
+        return;
+    }
+    if (!real_) {
+        real_ = std::make_unique<QTimer>();
+        QObject::connect(real_.get(), &QTimer::timeout, [this] { fire(); });
+    }
+    real_->start(interval_);
+}
+
+void TTimer::SetEnabled(bool on)
+{
+    if (on == enabled_)
+        return;  // a running timer keeps its period
+    enabled_ = on;
+    if (on && interval_ > 0)
+        arm();
+    else if (real_)
+        real_->stop();
+}
+
+void TTimer::SetInterval(int ms)
+{
+    if (ms == interval_)
+        return;
+    interval_ = ms;
+    if (enabled_) {
+        if (ms > 0)
+            arm();
+        else if (real_)
+            real_->stop();
+    }
+}
+
+void TTimer::fire()
+{
+    if (!enabled_)
+        return;
+    Dispatch([this] {
+        if (OnTimer)
+            OnTimer();
+    });
+}
+
+void StopAllTimers()
+{
+    const auto timers = vclock().timers;
+    for (TTimer* t : timers)
+        t->SetEnabled(false);
+}
+
+namespace virtualtime {
+void Enable(const QDateTime& start)
+{
+    auto& vc = vclock();
+    vc.active = true;
+    vc.start = start;
+    vc.now = 0;
+    sysclock::SetSource([] { return vclock().start.addMSecs(vclock().now); });
+    for (TTimer* t : vc.timers)
+        if (t->Enabled()) {
+            t->SetEnabled(false);
+            t->SetEnabled(true);
+        }
+}
+
+void Disable()
+{
+    auto& vc = vclock();
+    vc.active = false;
+    sysclock::SetSource({});
+    for (TTimer* t : vc.timers)
+        if (t->Enabled()) {
+            t->SetEnabled(false);
+            t->SetEnabled(true);
+        }
+}
+
+bool Active()
+{
+    return vclock().active;
+}
+
+qint64 Elapsed()
+{
+    return vclock().now;
+}
+
+void Advance(qint64 ms)
+{
+    auto& vc = vclock();
+    const qint64 target = vc.now + ms;
+    for (;;) {
+        TTimer* next = nullptr;
+        for (TTimer* t : vc.timers) {
+            if (!t->Enabled() || t->Interval() <= 0 || t->dueAt() > target)
+                continue;
+            if (!next || t->dueAt() < next->dueAt() ||
+                (t->dueAt() == next->dueAt() && TimerAccess::serial(t) < TimerAccess::serial(next)))
+                next = t;
+        }
+        if (!next)
+            break;
+        vc.now = std::max(vc.now, next->dueAt());
+        TimerAccess::rearm(next);
+        next->fire();
+    }
+    vc.now = std::max(vc.now, target);
+}
+}  // namespace virtualtime

@@ -1,0 +1,59 @@
+// Timers with the switching rules the program relies on: switching on a timer
+// that is off starts a full period, switching on a running timer changes
+// nothing, switching off drops the period in progress. Handlers run through
+// the application's dispatch point, so a raising handler is reported and the
+// timer keeps running.
+//
+// Tests run every timer in virtual time: virtualtime::Enable() and Advance().
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QTimer;
+
+class TTimer {
+public:
+    TTimer(int intervalMs, bool enabled, QString name = {});
+    ~TTimer();
+    TTimer(const TTimer&) = delete;
+    TTimer& operator=(const TTimer&) = delete;
+
+    bool Enabled() const { return enabled_; }
+    void SetEnabled(bool on);
+    int Interval() const { return interval_; }
+    void SetInterval(int ms);
+    const QString& Name() const { return name_; }
+
+    std::function<void()> OnTimer;
+
+    // Used by the virtual clock.
+    qint64 dueAt() const { return due_; }
+    void fire();
+
+private:
+    friend struct TimerAccess;
+    void arm();
+    bool enabled_ = false;
+    int interval_ = 1000;
+    QString name_;
+    qint64 due_ = 0;     // virtual time of the next tick
+    qint64 serial_ = 0;  // orders timers due at the same moment
+    std::unique_ptr<QTimer> real_;
+};
+
+// Switches every timer off.
+void StopAllTimers();
+
+namespace virtualtime {
+// From now on all timers run in virtual time and the clock reads `start`
+// plus the virtual time passed.
+void Enable(const QDateTime& start);
+void Disable();
+bool Active();
+// Fires every tick due within the next `ms` milliseconds, in order.
+void Advance(qint64 ms);
+qint64 Elapsed();
+}  // namespace virtualtime

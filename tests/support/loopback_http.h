@@ -1,0 +1,39 @@
+// A small HTTP server on loopback for tests: records every request and
+// answers from a table of paths.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <memory>
+
+struct HttpRequest {
+    QByteArray method;
+    QByteArray path;
+    QMap<QByteArray, QByteArray> headers;  // names in lower case
+    QByteArray body;
+};
+
+struct HttpReply {
+    int status = 200;
+    QByteArray contentType = "text/html";
+    QByteArray body;
+    QMap<QByteArray, QByteArray> headers;
+};
+
+class LoopbackHttpServer {
+public:
+    LoopbackHttpServer();
+    ~LoopbackHttpServer();
+    quint16 Port() const;
+    QString BaseUrl() const;  // "http://127.0.0.1:<port>"
+    void SetReply(const QByteArray& path, const HttpReply& reply);
+    const QList<HttpRequest>& Requests() const;
+    // Runs the event loop until `count` requests arrived or `ms` passed (real time).
+    bool WaitForRequests(int count, int ms);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
