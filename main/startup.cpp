@@ -8,8 +8,28 @@
 #include "extras/Unit2.h"
 #include "extras/Unit9.h"
 #include "main/Unit3.h"
+#include "main/appinfo.h"
 #include "main/tarnmain.h"
 #include "platform/timers.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QIcon>
+#include <QStyleFactory>
+
+void InitApplication()
+{
+    // The pictures live in a static library; make sure they are linked in.
+    Q_INIT_RESOURCE(assets);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // Metrics close to the classic 8-point dialog font, so texts fit their places.
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(11);
+    QApplication::setFont(font);
+    Application->SetTitle(appinfo::ApplicationTitle());
+    Application->SetIcon(QIcon(QStringLiteral(":/appicon.png")));
+    QApplication::setWindowIcon(Application->Icon());
+}
 
 void CreateAllForms()
 {

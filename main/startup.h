@@ -1,6 +1,9 @@
 // Creating and destroying the program's windows.
 #pragma once
 
+// Sets up the application before any window exists: pictures, look, title, icon.
+void InitApplication();
+
 // Creates the nine windows in their fixed order; each creation handler runs
 // inside its window's creation.
 void CreateAllForms();

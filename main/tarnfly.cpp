@@ -1,10 +1,8 @@
 // Tarnfly: posts one text ad to the sites of its advertising database.
-#include "main/appinfo.h"
 #include "main/startup.h"
 #include "platform/forms.h"
 
 #include <QApplication>
-#include <QIcon>
 
 int main(int argc, char** argv)
 {
@@ -12,9 +10,7 @@ int main(int argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    Application->SetTitle(appinfo::ApplicationTitle());
-    Application->SetIcon(QIcon(QStringLiteral(":/appicon.png")));
-    QApplication::setWindowIcon(Application->Icon());
+    InitApplication();
 
     CreateAllForms();
     Application->Run();

@@ -97,6 +97,12 @@ void TForm1::buildLayout()
     TabSheet3 = PageControl1->AddPage(QStringLiteral("TabSheet3"), QStringLiteral("Settings and Options"));
     PageControl1->SetActivePage(TabSheet1);
     PageControl1->Tabs()->tabBar()->setDrawBase(false);
+    // Tabs drawn as buttons that light up under the mouse.
+    PageControl1->Tabs()->tabBar()->setStyleSheet(
+        QStringLiteral("QTabBar::tab { padding: 3px 6px; margin-right: 2px; border: 1px solid #808080; "
+                       "border-radius: 2px; background: #d4d0c8; color: black; }"
+                       "QTabBar::tab:selected { background: #ffffff; border-style: inset; }"
+                       "QTabBar::tab:hover { background: #e8f0ff; }"));
     for (int i = 0; i < PageControl1->PageCount(); ++i) {
         QWidget* page = PageControl1->Page(i)->Page();
         QPalette p = page->palette();

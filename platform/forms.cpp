@@ -131,9 +131,6 @@ TForm::TForm(const QString& name) : name_(name), window_(new Window(this)), clie
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(client_);
-    QFont font(QStringLiteral("Sans Serif"));
-    font.setPixelSize(11);
-    window_->setFont(font);
     window_->setAutoFillBackground(true);
     SetColor(0xC8D0D4);  // the usual face colour until a form sets its own
 }

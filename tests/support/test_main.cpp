@@ -1,4 +1,4 @@
-#include "main/appinfo.h"
+#include "main/startup.h"
 #include "platform/forms.h"
 
 #include <QApplication>
@@ -13,7 +13,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    Application->SetTitle(appinfo::ApplicationTitle());
+    InitApplication();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
