@@ -68,8 +68,8 @@ void TApplication::Run()
         return;
     QEventLoop loop;
     loop_ = &loop;
-    if (TForm* main = MainForm())
-        main->Show();
+    // The first window is visible from its creation; a hand-over that already
+    // hid it must not bring it back.
     loop.exec();
     loop_ = nullptr;
 }
