@@ -348,3 +348,24 @@ TEST(TrayTip, CutTo63Characters)
     EXPECT_EQ(TNotifyIcon::CutTip(QString(70, 'a')).size(), 63);
     EXPECT_EQ(TNotifyIcon::CutTip("Tarnfly www.tarnfly.example"), "Tarnfly www.tarnfly.example");
 }
+
+TEST_F(StartupTest, NineWindowsInOrderOnlySplashVisible)
+{
+    WriteSampleData();
+    CreateForms();
+    QStringList names;
+    for (TForm* f : Application->Forms()) {
+        names << f->Name();
+        EXPECT_EQ(f->Visible(), f == Form3) << f->Name().toStdString();
+    }
+    EXPECT_EQ(names, (QStringList{"Form3", "Form1", "Form2", "Form4", "Form9", "Form10", "Form11", "Form12",
+                                  "Autoupdate"}));
+    EXPECT_EQ(Form1->ProgramVersion, 25);
+    EXPECT_EQ(Form1->ProgramFolder, Path("bin/"));
+    // Timers switched on in their window's definition count from creation.
+    EXPECT_TRUE(Form1->Timer2->Enabled());
+    EXPECT_TRUE(Form1->Timer6->Enabled());
+    EXPECT_TRUE(Form4->Timer1->Enabled());
+    EXPECT_FALSE(Form1->Timer1->Enabled());
+    EXPECT_FALSE(Form1->Timer7->Enabled());
+}
