@@ -1,0 +1,385 @@
+// The site page builder: cutting a site's block, filling the placeholders,
+// writing the page and pointing the hidden browser at it.
+#include "main/sitepage.h"
+#include "main/tarnmain.h"
+#include "platform/sysutils.h"
+#include "tests/support/harness.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <optional>
+#include <unistd.h>
+
+namespace {
+
+// The unit tests never start the real engine: as root it would end the whole
+// test process, and these tests only look at what was asked of the browser.
+class NoEngine : public ::testing::Environment {
+public:
+    void SetUp() override { TWebBrowser::SetEngineEnabled(false); }
+};
+const auto* const kNoEngine = ::testing::AddGlobalTestEnvironment(new NoEngine);
+
+QStringList Lines(std::initializer_list<const char*> l)
+{
+    QStringList out;
+    for (const char* s : l)
+        out << QString::fromUtf8(s);
+    return out;
+}
+
+// ---- CutBlock
+
+struct CutCase {
+    const char* name;
+    QStringList db;
+    int site;
+    QStringList page;
+    std::optional<int> failsWith = {};  // "List index out of bounds (n)"
+};
+
+class CutBlockTest : public ::testing::TestWithParam<CutCase> {};
+
+TEST_P(CutBlockTest, CopiesTheSitesLines)
+{
+    const CutCase& c = GetParam();
+    QStringList page;
+    if (c.failsWith) {
+        try {
+            sitepage::CutBlock(c.db, c.site, page);
+            FAIL() << "no error";
+        } catch (const EListError& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("List index out of bounds (%1)").arg(*c.failsWith));
+        }
+    } else {
+        sitepage::CutBlock(c.db, c.site, page);
+    }
+    EXPECT_EQ(page, c.page);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, CutBlockTest,
+    ::testing::Values(
+        CutCase{"Site0", Lines({"head", "<!--0-->", "a0", "b0", "<!--1-->", "a1", "<!--2-->"}), 0, Lines({"a0", "b0"})},
+        CutCase{"Site1", Lines({"<!--0-->", "a0", "<!--1-->", "a1", "<!--2-->", "tail"}), 1, Lines({"a1"})},
+        CutCase{"Site10NotSite1",
+                Lines({"<!--1-->", "one", "<!--2-->", "<!--10-->", "ten", "<!--11-->"}), 10, Lines({"ten"})},
+        CutCase{"LeadingZeroIsNoMarker", Lines({"<!--010-->", "x", "<!--11-->"}), 10, {}},
+        CutCase{"BlanksAndCaseMatter",
+                Lines({"<!-- 3-->", "a", "<!--3--> ", "b", " <!--3-->", "c", "<!--4-->"}), 3, {}},
+        CutCase{"OneLine", Lines({"<!--5-->", "only", "<!--6-->"}), 5, Lines({"only"})},
+        CutCase{"LinesTakenWhole", Lines({"<!--0-->", "  x  ", "", "\t", "<!--1-->"}), 0,
+                Lines({"  x  ", "", "\t"})},
+        // Empty block: the closing marker is not copied and the copy stops there.
+        CutCase{"EmptyBlock", Lines({"<!--0-->", "<!--1-->", "next", "<!--1-->"}), 0, {}},
+        CutCase{"OtherMarkersCopied",
+                Lines({"<!--1-->", "<!--0-->", "<!--3-->", "x", "<!--2-->"}), 1, Lines({"<!--0-->", "<!--3-->", "x"})},
+        CutCase{"StartMarkerTwice",
+                Lines({"<!--0-->", "a", "<!--1-->", "mid", "<!--0-->", "b", "<!--1-->"}), 0, Lines({"a", "b"})},
+        // The inner start marker is copied and starts a second copy of the rest.
+        CutCase{"StartMarkerInsideBlock", Lines({"<!--0-->", "a", "<!--0-->", "b", "<!--1-->"}), 0,
+                Lines({"a", "<!--0-->", "b", "b"})},
+        CutCase{"NoStartMarker", Lines({"<!--0-->", "a", "<!--1-->"}), 7, {}},
+        CutCase{"EmptyDatabase", {}, 0, {}},
+        CutCase{"LastLineIsStartMarker", Lines({"x", "<!--1-->", "y", "<!--2-->", "<!--4-->"}), 4, {}, 5},
+        CutCase{"NoClosingMarker", Lines({"<!--2-->", "a", "b", "<!--4-->"}), 2, Lines({"a", "b", "<!--4-->"}), 4},
+        CutCase{"ClosingMarkerOnlyBefore", Lines({"<!--1-->", "<!--0-->", "a"}), 0, Lines({"a"}), 3},
+        CutCase{"NonAsciiLines", Lines({"<!--0-->", "Grüße – ☃", "<!--1-->"}), 0, Lines({"Grüße – ☃"})}),
+    [](const ::testing::TestParamInfo<CutCase>& i) { return std::string(i.param.name); });
+
+TEST(CutBlock, HighestSiteNumberNeedsNoOverflow)
+{
+    const QStringList db = Lines({"<!--2147483647-->", "x", "<!--2147483648-->"});
+    QStringList page;
+    sitepage::CutBlock(db, 2147483647, page);
+    EXPECT_EQ(page, Lines({"x"}));
+}
+
+// ---- FillLine
+
+struct FillCase {
+    const char* name;
+    const char* line;
+    std::array<const char*, 4> values;  // title, URL, e-mail, section
+    const char* expected;
+};
+
+class FillLineTest : public ::testing::TestWithParam<FillCase> {};
+
+TEST_P(FillLineTest, ReplacesFirstPlaceholdersOfTheTemplate)
+{
+    const FillCase& c = GetParam();
+    std::array<QString, 4> values;
+    for (size_t i = 0; i < 4; ++i)
+        values[i] = QString::fromUtf8(c.values[i]);
+    EXPECT_EQ(sitepage::FillLine(QString::fromUtf8(c.line), values), QString::fromUtf8(c.expected));
+}
+
+const std::array<const char*, 4> kAd{"T", "U", "E", "S"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, FillLineTest,
+    ::testing::Values(
+        FillCase{"AllFour", "<i>AAAA|BBBB|CCCC|DDDD</i>", kAd, "<i>T|U|E|S</i>"},
+        FillCase{"ReverseOrder", "DDDD CCCC BBBB AAAA", kAd, "S E U T"},
+        FillCase{"NoPlaceholder", "<p>plain</p>", kAd, "<p>plain</p>"},
+        FillCase{"EmptyLine", "", kAd, ""},
+        FillCase{"CaseSensitive", "aaaa AAA BbBB", kAd, "aaaa AAA BbBB"},
+        FillCase{"FirstOnly", "CCCC CCCC", kAd, "E CCCC"},
+        FillCase{"EightAs", "AAAAAAAA", kAd, "TAAAA"},
+        FillCase{"EmptyValueRemoves", "to=CCCC;", {"T", "U", "", "S"}, "to=;"},
+        FillCase{"LongerValues", "AAAA", {"a much longer title", "", "", ""}, "a much longer title"},
+        // Inserted values are never searched again.
+        FillCase{"TitleHoldsLaterPlaceholder", "AAAA BBBB", {"xBBBBy", "U", "E", "S"}, "xBBBBy U"},
+        FillCase{"TitleHoldsEmailPlaceholder", "AAAA CCCC", {"CCCC", "U", "E", "S"}, "CCCC E"},
+        FillCase{"UrlHoldsEarlierPlaceholder", "BBBB AAAA", {"T", "AAAA", "E", "S"}, "AAAA T"},
+        // Only placeholders the template itself holds count.
+        FillCase{"JoinedByRemovalIsNone", "CCAAAACC", {"", "U", "E", "S"}, "CCCC"},
+        FillCase{"JoinedWithValueIsNone", "AAAABBB", {"B", "U", "E", "S"}, "BBBB"},
+        FillCase{"NonAscii", "AAAA DDDD", {"Grüße ☃", "U", "E", "Café"}, "Grüße ☃ Café"}),
+    [](const ::testing::TestParamInfo<FillCase>& i) { return std::string(i.param.name); });
+
+TEST(EscapeHtml, EscapesWhatEndsValuesOrStartsMarkup)
+{
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"", ""},
+        {"plain text", "plain text"},
+        {R"(say "hi")", "say &quot;hi&quot;"},
+        {"it's", "it&#39;s"},
+        {"<script>x</script>", "&lt;script&gt;x&lt;/script&gt;"},
+        {"a & b", "a &amp; b"},
+        {"&amp;", "&amp;amp;"},
+        {"Grüße", "Grüße"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(sitepage::EscapeHtml(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
+// ---- The build through the main window
+
+class SitePageTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        WriteSampleData(3);
+    }
+
+    void Start(const QByteArray& values)
+    {
+        WriteFile(QStringLiteral("values.txt"), values);
+        CreateForms();
+        ASSERT_NE(Form1, nullptr);
+    }
+
+    void SetAd(const QString& title, const QString& url, const QString& email, const QString& section)
+    {
+        Form1->Edit1->SetText(title);
+        Form1->Edit3->SetText(url);
+        Form1->Edit4->SetText(email);
+        Form1->ComboBox1->SetText(section);
+    }
+
+    QByteArray Page() const { return ReadFile(QStringLiteral("bin/sss.html")); }
+    QString PagePath() const { return Path(QStringLiteral("bin/sss.html")); }
+};
+
+const QByteArray kValues =
+    "<!-- script database -->\r\n"
+    "<!--0-->\r\n"
+    "<form action=\"http://site0.example/add\">\r\n"
+    "<input name=\"t\" value=\"AAAA\"><input name=\"u\" value=\"BBBB\">\r\n"
+    "<input name=\"e\" value=\"CCCC\"><input name=\"s\" value=\"DDDD\">\r\n"
+    "</form>\r\n"
+    "<!--1-->\r\n"
+    "<!--2-->\r\n"
+    "<p>AAAA</p>\r\n"
+    "<!--3-->\r\n";
+
+TEST_F(SitePageTest, WritesTheFilledPageAndNavigatesToIt)
+{
+    Start(kValues);
+    SetAd(QStringLiteral("Big \"sale\" & <b>more</b>"), QStringLiteral("http://www.mysite.example/?a=1&b=2"),
+          QStringLiteral("me@mysite.example"), QString::fromUtf8("Café's"));
+    const int before = Form1->WebBrowser2->NavigationCount();
+
+    Form1->BuildSitePage(0);
+
+    EXPECT_EQ(Page(), QByteArray("<form action=\"http://site0.example/add\">\r\n"
+                                 "<input name=\"t\" value=\"Big &quot;sale&quot; &amp; &lt;b&gt;more&lt;/b&gt;\">"
+                                 "<input name=\"u\" value=\"http://www.mysite.example/?a=1&amp;b=2\">\r\n"
+                                 "<input name=\"e\" value=\"me@mysite.example\"><input name=\"s\" value=\"Caf\xC3\xA9&#39;s\">\r\n"
+                                 "</form>\r\n"));
+    EXPECT_EQ(Form1->WebBrowser2->NavigationCount(), before + 1);
+    EXPECT_EQ(Form1->WebBrowser2->LastNavigated(), PagePath());
+    EXPECT_EQ(Form1->ListBox6->Items().Count(), 0);
+    EXPECT_TRUE(ErrorTexts().empty());
+}
+
+TEST_F(SitePageTest, SameAdGivesTheSamePageAndAnEditReachesTheNextBuild)
+{
+    Start(kValues);
+    SetAd("T1", "U1", "E1", "S1");
+    Form1->BuildSitePage(2);
+    const QByteArray first = Page();
+    EXPECT_EQ(first, QByteArray("<p>T1</p>\r\n"));
+    Form1->BuildSitePage(2);
+    EXPECT_EQ(Page(), first);
+
+    Form1->Edit1->SetText(QStringLiteral("T2"));
+    Form1->BuildSitePage(2);
+    EXPECT_EQ(Page(), QByteArray("<p>T2</p>\r\n"));
+}
+
+TEST_F(SitePageTest, EmptyOrMissingBlockWritesAnEmptyPageAndStillNavigates)
+{
+    Start(kValues);
+    for (int site : {1, 7}) {
+        Form1->BuildSitePage(2);  // a page with content to be replaced
+        ASSERT_FALSE(Page().isEmpty());
+        const int before = Form1->WebBrowser2->NavigationCount();
+        Form1->BuildSitePage(site);
+        EXPECT_TRUE(QFileInfo::exists(PagePath())) << site;
+        EXPECT_EQ(Page(), QByteArray()) << site;
+        EXPECT_EQ(Form1->WebBrowser2->NavigationCount(), before + 1) << site;
+    }
+}
+
+TEST_F(SitePageTest, MissingClosingMarkerFailsWithTheLineCountAndKeepsThePreviousPage)
+{
+    // 5 lines; site 1's block runs to the end.
+    Start("<!--0-->\r\nzero\r\n<!--1-->\r\none AAAA\r\ntwo\r\n");
+    Form1->BuildSitePage(0);
+    const QByteArray previous = Page();
+    ASSERT_EQ(previous, QByteArray("zero\r\n"));
+    const int before = Form1->WebBrowser2->NavigationCount();
+
+    try {
+        Form1->BuildSitePage(1);
+        FAIL() << "no error";
+    } catch (const EListError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("List index out of bounds (5)"));
+    }
+    EXPECT_EQ(Page(), previous);
+    EXPECT_EQ(Form1->WebBrowser2->NavigationCount(), before);
+    EXPECT_EQ(Form1->ListBox6->Items().Lines(), Lines({"one AAAA", "two"}));
+
+    // The next build starts from an empty page list.
+    Form1->BuildSitePage(0);
+    EXPECT_EQ(Page(), previous);
+    EXPECT_EQ(Form1->ListBox6->Items().Count(), 0);
+}
+
+TEST_F(SitePageTest, PageThatCannotBeCreatedFailsWithoutNavigating)
+{
+    Start(kValues);
+    ASSERT_TRUE(QDir().mkpath(PagePath()));  // a folder where the page should go
+    const int before = Form1->WebBrowser2->NavigationCount();
+    try {
+        Form1->BuildSitePage(2);
+        FAIL() << "no error";
+    } catch (const EFCreateError& e) {
+        EXPECT_EQ(e.Message(),
+                  QStringLiteral("Cannot create file \"%1\". %2").arg(PagePath(), SysErrorMessage(EISDIR)));
+    }
+    EXPECT_EQ(Form1->WebBrowser2->NavigationCount(), before);
+}
+
+TEST_F(SitePageTest, UnwritableProgramFolderUsesTheUsersOwnFolder)
+{
+    Start(kValues);
+    const QByteArray oldXdg = qgetenv("XDG_DATA_HOME");
+    const bool hadXdg = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", Path(QStringLiteral("home/.local/share")).toLocal8Bit());
+    const QString userFolder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    const QString programFolder = Path(QStringLiteral("bin/"));
+    QStringList asked;
+    sitepage::SetFolderWritableCheck([&](const QString& folder) {
+        asked << folder;
+        return false;
+    });
+
+    SetAd("T", "U", "E", "S");
+    Form1->BuildSitePage(2);
+
+    sitepage::SetFolderWritableCheck({});
+    if (hadXdg)
+        qputenv("XDG_DATA_HOME", oldXdg);
+    else
+        qunsetenv("XDG_DATA_HOME");
+
+    EXPECT_EQ(asked, QStringList{programFolder});
+    ASSERT_TRUE(userFolder.startsWith(Path(QStringLiteral("home/.local/share/"))));
+    const QString page = userFolder + QStringLiteral("/sss.html");
+    EXPECT_EQ(Form1->WebBrowser2->LastNavigated(), page);
+    QFile f(page);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("<p>T</p>\r\n"));
+    EXPECT_FALSE(Exists(QStringLiteral("bin/sss.html")));
+
+    // Writable, or gone (the write then names it in its error): the program folder stays.
+    EXPECT_EQ(sitepage::PageFolder(programFolder), programFolder);
+    const QString gone = Path(QStringLiteral("gone/"));
+    EXPECT_EQ(sitepage::PageFolder(gone), gone);
+}
+
+TEST_F(SitePageTest, NewWindowRequestsAreCancelled)
+{
+    Start(kValues);
+    EXPECT_TRUE(Form1->WebBrowser2NewWindow2());
+}
+
+TEST(WebBrowser, RefusesToStartAsRootWithItsSandboxOn)
+{
+    const QByteArray oldSandbox = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    const bool hadSandbox = qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX");
+    const QByteArray oldFlags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    const bool hadFlags = qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS");
+    const bool root = ::geteuid() == 0;
+
+    const struct {
+        const char* sandboxVar;  // nullptr: unset
+        const char* flags;
+        bool refused;
+    } cases[] = {
+        {nullptr, "", root},
+        {nullptr, "--disable-gpu", root},
+        {nullptr, "--disable-gpu --no-sandbox", false},
+        {"1", "", false},
+    };
+    for (const auto& c : cases) {
+        if (c.sandboxVar)
+            qputenv("QTWEBENGINE_DISABLE_SANDBOX", c.sandboxVar);
+        else
+            qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", c.flags);
+        EXPECT_EQ(!TWebBrowser::EngineStartProblem().isEmpty(), c.refused) << c.flags;
+    }
+
+    if (hadSandbox)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", oldSandbox);
+    else
+        qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    if (hadFlags)
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", oldFlags);
+    else
+        qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+}
+
+TEST(WebBrowser, WithoutEngineRecordsNavigations)
+{
+    TWebBrowser b;
+    QStringList seen;
+    b.OnNavigate = [&](const QString& p) { seen << p; };
+    b.Navigate(QStringLiteral("/tmp/a b#c.html"));
+    EXPECT_EQ(seen, QStringList{QStringLiteral("/tmp/a b#c.html")});
+    EXPECT_EQ(b.LastNavigated(), QStringLiteral("/tmp/a b#c.html"));
+    EXPECT_EQ(b.NavigationCount(), 1);
+    EXPECT_EQ(b.Page(), nullptr);
+}
+
+}  // namespace
