@@ -1,0 +1,81 @@
+// A whole submission run through the real browser engine: each site's page
+// posts the ad to a loopback server, one site per ten-second step.
+#include "main/tarnmain.h"
+#include "tests/support/harness.h"
+#include "tests/support/loopback_http.h"
+
+namespace {
+
+// Real time for the engine and the network only; the program's timers stay virtual.
+constexpr int kWaitMs = 20000;
+// After the last expected request, how long a stray one gets to turn up.
+constexpr int kSettleMs = 500;
+
+class RunE2eTest : public AppTest {
+protected:
+    // n sites whose blocks post the ad's title to BaseUrl/post/<site>.
+    void WriteSites(int n)
+    {
+        WriteSampleData(n);
+        const QByteArray base = server.BaseUrl().toUtf8();
+        QByteArray values;
+        for (int i = 0; i < n; ++i) {
+            const QByteArray k = QByteArray::number(i);
+            values += "<!--" + k + "-->\r\n";
+            values += "<html><body><form id=\"f\" method=\"post\" action=\"" + base + "/post/" + k + "\">\r\n";
+            values += "<input type=\"hidden\" name=\"title\" value=\"AAAA\">\r\n";
+            values += "<input type=\"hidden\" name=\"section\" value=\"DDDD\">\r\n";
+            values += "</form><script>document.getElementById('f').submit();</script></body></html>\r\n";
+        }
+        values += "<!--" + QByteArray::number(n) + "-->\r\n";
+        WriteFile(QStringLiteral("values.txt"), values);
+        // An icon of its own keeps the engine from asking the server for one.
+        for (int i = 0; i < n; ++i)
+            server.SetReply("/post/" + QByteArray::number(i),
+                            HttpReply{200, "text/html",
+                                      "<html><head><link rel=\"icon\" href=\"data:,\"></head><body>ok</body></html>", {}});
+    }
+
+    QList<QByteArray> Paths() const
+    {
+        QList<QByteArray> out;
+        for (const HttpRequest& r : server.Requests())
+            out << r.method + " " + r.path;
+        return out;
+    }
+
+    LoopbackHttpServer server;
+};
+
+TEST_F(RunE2eTest, ThreeSiteRunPostsEachAdInOrder)
+{
+    WriteSites(3);
+    CreateForms();
+    ASSERT_NE(Form1, nullptr);
+    TForm1* f = Form1;
+    boxes.clear();
+
+    f->button2->Click();
+    ASSERT_TRUE(server.WaitForRequests(1, kWaitMs)) << "site 0 not posted";
+    for (int step = 1; step < 3; ++step) {
+        SCOPED_TRACE(step);
+        Advance(10000);
+        EXPECT_EQ(f->Label7->Caption(), QStringLiteral("Now posting to Network %1 of 3").arg(step + 1));
+        ASSERT_TRUE(server.WaitForRequests(step + 1, kWaitMs)) << "site " << step << " not posted";
+    }
+    Advance(10000);
+    EXPECT_EQ(f->Label7->Caption(), QStringLiteral("Submission completed successfully!"));
+    server.WaitForRequests(4, kSettleMs);
+
+    EXPECT_EQ(Paths(), (QList<QByteArray>{"POST /post/0", "POST /post/1", "POST /post/2"}));
+    for (const HttpRequest& r : server.Requests())
+        EXPECT_EQ(r.body, "title=My+title&section=Computers") << r.path.constData();
+    ASSERT_EQ(f->ListView1->Count(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(f->ListView1->Item(i)->SubItem(1), QStringLiteral("Done"));
+        EXPECT_TRUE(f->ListView1->Item(i)->Checked());
+    }
+    EXPECT_TRUE(boxes.empty());
+}
+
+}  // namespace
