@@ -20,8 +20,8 @@ const QString kNotSubmitting = QStringLiteral("Currently not submitting");
 // Status column of a report row (the first sub-item is the site name).
 constexpr int kStatusColumn = 1;
 
-// Start is not re-entered while its question is open; the flag drops however
-// Start ends (a failed page build raises through it).
+// Start is not re-entered while one of its boxes is open; the flag drops
+// however Start ends (a failed page build raises through it).
 class StartingGuard {
 public:
     explicit StartingGuard(SubmissionRun& run) : run_(run) { run_.Starting = true; }
@@ -145,6 +145,7 @@ void TForm1::Button1Click()
 {
     if (Run.Starting)
         return;
+    StartingGuard guard(Run);
     // A run counts its sites by the script addresses and names them from the
     // site list; without either there is nothing to post.
     if (ListBox1->Items().Count() == 0) {
@@ -155,7 +156,6 @@ void TForm1::Button1Click()
         ShowErrorBox(QStringLiteral("Cannot start the submission: the list of site names (data.txt) is empty."));
         return;
     }
-    StartingGuard guard(Run);
 
     if (!CheckConnection() && !WarningOkCancel(QStringLiteral("Your are NOT online, continue ?"), QStringLiteral("Warning"))) {
         ShowMessage(QStringLiteral("Submission has been canceled"));

@@ -246,6 +246,7 @@ TEST_P(StartEmpty, ShowsErrorAndChangesNothing)
     setOnline(false, 0);
     boxes.clear();
     const Snapshot before = Snap();
+    whileOpen = [this](const dialogs::Request&) { f->button2->Click(); };  // clicked again behind the box
 
     f->button2->Click();
 
