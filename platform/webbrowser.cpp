@@ -128,9 +128,13 @@ void TWebBrowser::startEngine()
     s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
     // ...and it must read no other local file.
     s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-    // The page is written in UTF-8; without a charset in the page the engine
-    // would guess, and non-ASCII ad text would arrive garbled.
+    // Pages carry no charset and are written in UTF-8. The engine recognises
+    // UTF-8 from the bytes of any non-ASCII text; this default is for what it
+    // cannot tell (6.4 still reads all-ASCII pages as windows-1252, which
+    // reads ASCII the same).
     s->setDefaultTextEncoding(QStringLiteral("UTF-8"));
+    // Nothing shows an icon; no extra requests to the sites for one.
+    s->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
     s->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
     s->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, false);
     s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
