@@ -20,26 +20,6 @@ QString Marker(qint64 site)
     return QStringLiteral("<!--") + QString::number(site) + QStringLiteral("-->");
 }
 
-void CutBlock(const QStringList& db, int site, QStringList& page)
-{
-    const QString start = Marker(site);
-    const QString end = Marker(qint64(site) + 1);
-    const qsizetype n = db.size();
-    // Every start marker starts a copy, also one inside a block already copied.
-    for (qsizetype k = 0; k < n; ++k) {
-        if (db.at(k) != start)
-            continue;
-        for (qsizetype j = k + 1;; ++j) {
-            if (j >= n)
-                RaiseListIndexError(static_cast<int>(n));
-            const QString& line = db.at(j);
-            if (line == end)
-                break;
-            page.append(line);
-        }
-    }
-}
-
 QString EscapeHtml(const QString& text)
 {
     qsizetype i = 0;
@@ -156,7 +136,7 @@ void TForm1::CutSiteBlock(int i)
 {
     QStringList page = ListBox6->Items().Lines();
     try {
-        sitepage::CutBlock(ListBox5->Items().Lines(), i, page);
+        sitepage::CutBlock(ListBox5->Items(), i, page);
     } catch (...) {
         // What was copied stays until the next build empties the list.
         ListBox6->Items().Assign(page);

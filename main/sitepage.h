@@ -2,6 +2,9 @@
 // BuildSitePage, CutSiteBlock and FillPlaceholders run them on its hidden lists.
 #pragma once
 
+#include "platform/classes.h"
+#include "platform/sysutils.h"
+
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -12,13 +15,49 @@ namespace sitepage {
 // The marker line of a site: "<!--" + decimal number + "-->".
 QString Marker(qint64 site);
 
+inline QStringView LineAt(const QStringList& db, qsizetype k)
+{
+    return db.at(k);
+}
+inline qsizetype LineCount(const QStringList& db)
+{
+    return db.size();
+}
+inline QStringView LineAt(const TStringList& db, qsizetype k)
+{
+    return db.View(k);
+}
+inline qsizetype LineCount(const TStringList& db)
+{
+    return db.Count();
+}
+
 // Appends to `page` the block of `site` from the script database `db`: for
 // every line equal to the site's start marker, the lines after it up to the
 // next closing marker (the marker of site + 1), which is not copied. A start
 // marker directly followed by its closing marker gives nothing. When a start
 // marker has no closing marker after it, raises "List index out of bounds (n)"
 // with n the number of lines of `db`; lines copied before stay in `page`.
-void CutBlock(const QStringList& db, int site, QStringList& page);
+template <class Db>
+void CutBlock(const Db& db, int site, QStringList& page)
+{
+    const QString start = Marker(site);
+    const QString end = Marker(qint64(site) + 1);
+    const qsizetype n = LineCount(db);
+    // Every start marker starts a copy, also one inside a block already copied.
+    for (qsizetype k = 0; k < n; ++k) {
+        if (LineAt(db, k) != start)
+            continue;
+        for (qsizetype j = k + 1;; ++j) {
+            if (j >= n)
+                RaiseListIndexError(static_cast<int>(n));
+            const QStringView line = LineAt(db, j);
+            if (line == end)
+                break;
+            page.append(line.toString());
+        }
+    }
+}
 
 // Text made safe for HTML text and attribute values: & < > " '.
 QString EscapeHtml(const QString& text);

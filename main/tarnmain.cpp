@@ -45,6 +45,7 @@ void TForm1::bindHandlers()
     Timer6->OnTimer = [this] { Timer6Timer(); };
     Timer7->OnTimer = [this] { Timer7Timer(); };
     TabSheet1->OnShow = [this] { TabSheet1Show(); };
+    WebBrowser2->OnNewWindow = [this] { Dispatch([this] { WebBrowser2NewWindow2(); }); };
     // Typing sets an ad the exit write may keep.
     for (TEdit* e : {Edit1, Edit2, Edit3, Edit4})
         e->OnChange = [this] { MarkAdSet(); };

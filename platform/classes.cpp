@@ -3,30 +3,53 @@
 #include "platform/sysutils.h"
 
 #include <QFile>
+#include <QStringDecoder>
 
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-const QString& TStringList::Strings(int index) const
+void TStringList::raiseIndex(qsizetype index)
 {
-    if (index < 0 || index >= Count())
-        RaiseListIndexError(index);
-    return lines_.at(index);
+    RaiseListIndexError(static_cast<int>(index));
+}
+
+TStringList::Span TStringList::store(QStringView s)
+{
+    const Span span{text_.size(), s.size()};
+    text_.append(s);
+    return span;
+}
+
+void TStringList::compactIfWasteful()
+{
+    if (unused_ < 4096 || unused_ < text_.size() / 2)
+        return;
+    QString text;
+    text.reserve(text_.size() - unused_);
+    for (Span& s : spans_) {
+        const qsizetype at = text.size();
+        text.append(QStringView(text_.constData() + s.offset, s.length));
+        s.offset = at;
+    }
+    text_ = std::move(text);
+    unused_ = 0;
 }
 
 void TStringList::Put(int index, const QString& s)
 {
     if (index < 0 || index >= Count())
         RaiseListIndexError(index);
-    lines_[index] = s;
+    unused_ += spans_[static_cast<size_t>(index)].length;
+    spans_[static_cast<size_t>(index)] = store(s);
+    compactIfWasteful();
     changed();
 }
 
 void TStringList::Add(const QString& s)
 {
-    lines_.append(s);
+    spans_.push_back(store(s));
     changed();
 }
 
@@ -34,7 +57,7 @@ void TStringList::Insert(int index, const QString& s)
 {
     if (index < 0 || index > Count())
         RaiseListIndexError(index);
-    lines_.insert(index, s);
+    spans_.insert(spans_.begin() + index, store(s));
     changed();
 }
 
@@ -42,32 +65,93 @@ void TStringList::Delete(int index)
 {
     if (index < 0 || index >= Count())
         RaiseListIndexError(index);
-    lines_.removeAt(index);
+    unused_ += spans_[static_cast<size_t>(index)].length;
+    spans_.erase(spans_.begin() + index);
+    compactIfWasteful();
     changed();
 }
 
 void TStringList::Clear()
 {
-    if (lines_.isEmpty())
+    if (spans_.empty() && text_.isEmpty())
         return;
-    lines_.clear();
+    text_ = QString();
+    spans_ = {};
+    unused_ = 0;
     changed();
+}
+
+int TStringList::IndexOf(const QString& s) const
+{
+    for (size_t i = 0; i < spans_.size(); ++i)
+        if (View(static_cast<qsizetype>(i)) == s)
+            return static_cast<int>(i);
+    return -1;
+}
+
+QStringList TStringList::Lines() const
+{
+    QStringList out;
+    out.reserve(Count());
+    for (int i = 0; i < Count(); ++i)
+        out.append(Strings(i));
+    return out;
 }
 
 void TStringList::Assign(const QStringList& lines)
 {
-    lines_ = lines;
+    text_ = QString();
+    spans_.clear();
+    unused_ = 0;
+    qsizetype total = 0;
+    for (const QString& l : lines)
+        total += l.size();
+    text_.reserve(total);
+    spans_.reserve(static_cast<size_t>(lines.size()));
+    for (const QString& l : lines)
+        spans_.push_back(store(l));
     changed();
 }
 
 void TStringList::LoadFromFile(const QString& fileName)
 {
-    Assign(ReadTextLines(fileName));
+    const QByteArray bytes = ReadTextFile(fileName);
+    text_ = QString();
+    spans_.clear();
+    unused_ = 0;
+    spans_.reserve(static_cast<size_t>(bytes.count('\n') + 1));
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString whole = utf8.decode(bytes);
+    if (!utf8.hasError()) {
+        // The line ends stay in the buffer between the lines.
+        text_ = std::move(whole);
+        const QChar* p = text_.constData();
+        const qsizetype n = text_.size();
+        qsizetype start = 0;
+        for (qsizetype i = 0; i < n; ++i) {
+            if (p[i] == u'\r' || p[i] == u'\n') {
+                spans_.push_back({start, i - start});
+                if (p[i] == u'\r' && i + 1 < n && p[i + 1] == u'\n')
+                    ++i;
+                start = i + 1;
+            }
+        }
+        if (start < n)
+            spans_.push_back({start, n - start});
+    } else {
+        // Some lines are older 8-bit text: decode each line on its own.
+        const QStringList lines = SplitTextLines(bytes);
+        for (const QString& l : lines)
+            spans_.push_back(store(l));
+    }
+    text_.squeeze();
+    spans_.shrink_to_fit();
+    changed();
 }
 
 void TStringList::SaveToFile(const QString& fileName) const
 {
-    WriteTextLines(fileName, lines_);
+    WriteTextLines(fileName, Lines());
 }
 
 void TStringList::changed()
@@ -104,6 +188,11 @@ QByteArray nativePath(const QString& path)
 
 QStringList ReadTextLines(const QString& fileName)
 {
+    return SplitTextLines(ReadTextFile(fileName));
+}
+
+QByteArray ReadTextFile(const QString& fileName)
+{
     const QString path = ExpandFileName(fileName);
     const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC);
     int err = errno;
@@ -113,6 +202,8 @@ QStringList ReadTextLines(const QString& fileName)
         err = EISDIR;
     } else if (fd >= 0) {
         QByteArray data;
+        if (st.st_size > 0)
+            data.reserve(st.st_size);
         char buf[65536];
         for (;;) {
             const ssize_t r = ::read(fd, buf, sizeof buf);
@@ -127,7 +218,7 @@ QStringList ReadTextLines(const QString& fileName)
         }
         ::close(fd);
         if (err == 0)
-            return SplitTextLines(data);
+            return data;
     }
     throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, SysErrorMessage(err)));
 }

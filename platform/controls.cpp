@@ -394,7 +394,7 @@ struct TListBox::Model : QAbstractListModel {
     {
         if (role != Qt::DisplayRole || index.row() < 0 || index.row() >= items->Count())
             return {};
-        return items->Lines().at(index.row());
+        return items->Strings(index.row());
     }
     void reset()
     {

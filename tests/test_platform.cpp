@@ -11,7 +11,10 @@
 #include <csignal>
 #include <sys/resource.h>
 
-TEST(SplitTextLines, LineEndsAndEdges)
+class FileTest : public AppTest {};
+
+// The fast whole-file load and the line splitter must agree.
+TEST_F(FileTest, LineEndsAndEdges)
 {
     struct Case {
         QByteArray bytes;
@@ -27,8 +30,35 @@ TEST(SplitTextLines, LineEndsAndEdges)
         {"a\n\rb", {"a", "", "b"}},  // LF then a lone CR: two line ends
         {"  x  \r\n", {"  x  "}},    // no trimming
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(SplitTextLines(c.bytes), c.lines) << c.bytes.toStdString();
+        WriteFile("lines.txt", c.bytes);
+        TStringList l;
+        l.LoadFromFile("lines.txt");
+        EXPECT_EQ(l.Lines(), c.lines) << c.bytes.toStdString();
+        // An 8-bit line among UTF-8 ones takes the per-line path.
+        const bool open = !c.bytes.isEmpty() && !c.bytes.endsWith('\n') && !c.bytes.endsWith('\r');
+        WriteFile("lines.txt", c.bytes + (open ? "\r\n" : "") + "\xe9t\xe9");
+        l.LoadFromFile("lines.txt");
+        EXPECT_EQ(l.Lines(), c.lines + QStringList{QString::fromUtf8("été")}) << c.bytes.toStdString();
+    }
+}
+
+TEST(StringList, EditsKeepEveryLine)
+{
+    TStringList l;
+    QStringList model;
+    for (int i = 0; i < 3000; ++i) {
+        const QString s = QString(i % 7, QChar('a' + i % 26)) + QString::number(i);
+        switch (i % 4) {
+        case 0: l.Add(s); model.append(s); break;
+        case 1: l.Insert(l.Count() / 2, s); model.insert(model.size() / 2, s); break;
+        case 2: l.Put(l.Count() - 1, s); model[model.size() - 1] = s; break;
+        case 3: l.Delete(0); model.removeFirst(); break;
+        }
+    }
+    EXPECT_EQ(l.Lines(), model);
+    EXPECT_EQ(l.IndexOf(model.at(5)), model.indexOf(model.at(5)));
 }
 
 TEST(DecodeText, Utf8AndWindows1252)
@@ -69,8 +99,6 @@ TEST(StringList, IndexErrorsNameTheIndex)
         }
     }
 }
-
-class FileTest : public AppTest {};
 
 TEST_F(FileTest, LoadAndSaveWholeFiles)
 {

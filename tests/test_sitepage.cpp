@@ -13,14 +13,6 @@
 
 namespace {
 
-// The unit tests never start the real engine: as root it would end the whole
-// test process, and these tests only look at what was asked of the browser.
-class NoEngine : public ::testing::Environment {
-public:
-    void SetUp() override { TWebBrowser::SetEngineEnabled(false); }
-};
-const auto* const kNoEngine = ::testing::AddGlobalTestEnvironment(new NoEngine);
-
 QStringList Lines(std::initializer_list<const char*> l)
 {
     QStringList out;

@@ -1,5 +1,6 @@
 #include "main/startup.h"
 #include "platform/forms.h"
+#include "platform/webbrowser.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -14,6 +15,11 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     InitApplication();
+#ifndef TARNFLY_TEST_ENGINE
+    // Only the end-to-end binary starts the browser engine (it needs its
+    // sandbox settings); here page loads are recorded, not performed.
+    TWebBrowser::SetEngineEnabled(false);
+#endif
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
