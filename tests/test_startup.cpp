@@ -4,6 +4,7 @@
 #include "extras/Unit9.h"
 #include "main/Unit3.h"
 #include "main/tarnmain.h"
+#include "platform/sysutils.h"
 #include "platform/textfile.h"
 #include "tests/support/harness.h"
 
@@ -368,4 +369,37 @@ TEST_F(StartupTest, NineWindowsInOrderOnlySplashVisible)
     EXPECT_TRUE(Form4->Timer1->Enabled());
     EXPECT_FALSE(Form1->Timer1->Enabled());
     EXPECT_FALSE(Form1->Timer7->Enabled());
+}
+
+TEST_F(StartupTest, ExitMenuEndsTheProgramAndLeavesIconToDestruction)
+{
+    WriteSampleData();
+    CreateForms();
+    Advance(5000);
+    Form1->Exit1->Click();
+    EXPECT_TRUE(Application->Terminated());
+    EXPECT_TRUE(Form1->TrayIcon.Present());
+}
+
+TEST_F(StartupTest, ShowingAVisibleWindowChangesNothing)
+{
+    WriteSampleData();
+    WriteFile("tips.txt", "Checkbox1\r\n");
+    CreateForms();
+    Advance(5000);
+    ASSERT_TRUE(Form9->Visible());
+    Form9->Show();  // its show handler does not run again
+    EXPECT_EQ(Form9->Memo1->Lines().size(), 3);
+}
+
+TEST_F(StartupTest, SelectingByProgramRunsNoClickHandler)
+{
+    WriteSampleData();
+    CreateForms();
+    int clicks = 0;
+    Form1->ListBox2->OnClick = [&] { ++clicks; };
+    Form1->ListBox2->SetItemIndex(2);
+    EXPECT_EQ(Form1->ListBox2->ItemIndex(), 2);
+    EXPECT_THROW(Form1->ListBox2->SetItemIndex(3), EListError);
+    EXPECT_EQ(clicks, 0);
 }
