@@ -179,6 +179,28 @@ QStringList SplitTextLines(const QByteArray& bytes)
     return out;
 }
 
+int WriteLinesTo(int fd, const QStringList& lines)
+{
+    QByteArray data;
+    for (const QString& l : lines) {
+        data += EncodeText(l);
+        data += "\r\n";
+    }
+    const char* p = data.constData();
+    qsizetype left = data.size();
+    while (left > 0) {
+        const ssize_t w = ::write(fd, p, static_cast<size_t>(left));
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        p += w;
+        left -= w;
+    }
+    return 0;
+}
+
 namespace {
 QByteArray nativePath(const QString& path)
 {
@@ -229,25 +251,7 @@ void WriteTextLines(const QString& fileName, const QStringList& lines)
     const int fd = ::open(nativePath(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
         throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, SysErrorMessage(errno)));
-    QByteArray data;
-    for (const QString& l : lines) {
-        data += EncodeText(l);
-        data += "\r\n";
-    }
-    const char* p = data.constData();
-    qsizetype left = data.size();
-    int err = 0;
-    while (left > 0) {
-        const ssize_t w = ::write(fd, p, static_cast<size_t>(left));
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            err = errno;
-            break;
-        }
-        p += w;
-        left -= w;
-    }
+    int err = WriteLinesTo(fd, lines);
     if (::close(fd) != 0 && err == 0)
         err = errno;
     if (err != 0)

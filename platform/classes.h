@@ -57,6 +57,8 @@ private:
 
 // Splits file content into lines (CR LF, CR or LF).
 QStringList SplitTextLines(const QByteArray& bytes);
+// Writes every line followed by CR LF to an open file; returns 0 or the errno.
+int WriteLinesTo(int fd, const QStringList& lines);
 // Reads a whole file; raises "Cannot open file ..." when it cannot be read.
 QByteArray ReadTextFile(const QString& fileName);
 // Reads a whole file as lines; raises "Cannot open file ..." when it cannot be read.

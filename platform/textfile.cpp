@@ -1,5 +1,6 @@
 #include "platform/textfile.h"
 
+#include "platform/classes.h"
 #include "platform/sysutils.h"
 
 #include <QDir>
@@ -125,25 +126,7 @@ void WriteLinesAtomically(const QString& fileName, const QStringList& lines)
     const int fd = ::mkstemp(tmpl.data());
     if (fd < 0)
         throw EInOutError(RuntimeErrorCode(errno, path));
-    QByteArray data;
-    for (const QString& l : lines) {
-        data += EncodeText(l);
-        data += "\r\n";
-    }
-    int err = 0;
-    const char* p = data.constData();
-    qsizetype left = data.size();
-    while (left > 0) {
-        const ssize_t w = ::write(fd, p, static_cast<size_t>(left));
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            err = errno;
-            break;
-        }
-        p += w;
-        left -= w;
-    }
+    int err = WriteLinesTo(fd, lines);
     if (err == 0 && ::fsync(fd) != 0)
         err = errno;
     // Keep the old file's permissions; a new file gets the usual ones.

@@ -29,19 +29,6 @@ TColor stripColour(int k)
 
 class DisplayTest : public AppTest {
 protected:
-    // Pages are recorded, not loaded: the real engine runs in the e2e tests.
-    void SetUp() override
-    {
-        AppTest::SetUp();
-        engineWas = TWebBrowser::EngineEnabled();
-        TWebBrowser::SetEngineEnabled(false);
-    }
-    void TearDown() override
-    {
-        AppTest::TearDown();
-        TWebBrowser::SetEngineEnabled(engineWas);
-    }
-
     void Open()
     {
         WriteSampleData(3);
@@ -65,7 +52,6 @@ protected:
     }
 
     TForm1* f = nullptr;
-    bool engineWas = true;
 };
 
 // ---- sweep

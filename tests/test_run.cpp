@@ -29,19 +29,6 @@ public:
     void Wait(qint64 ms) { Advance(ms); }
 
 protected:
-    // Pages are recorded, not loaded: the real engine runs in the e2e tests.
-    void SetUp() override
-    {
-        AppTest::SetUp();
-        engineWas = TWebBrowser::EngineEnabled();
-        TWebBrowser::SetEngineEnabled(false);
-    }
-    void TearDown() override
-    {
-        AppTest::TearDown();
-        TWebBrowser::SetEngineEnabled(engineWas);
-    }
-
     // n script addresses; m site names when given (default: as many as n).
     void Open(int n, int m = -1)
     {
@@ -102,7 +89,6 @@ protected:
     }
 
     TForm1* f = nullptr;
-    bool engineWas = true;
 };
 
 // ---- whole runs over N sites (N script addresses, N site names)
