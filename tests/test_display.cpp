@@ -13,13 +13,6 @@ namespace {
 
 const QString kChecking = QStringLiteral("Checking your Connection...please wait");
 
-void setOnline(bool online, unsigned bits)
-{
-    netstate::SetProvider([online, bits](unsigned& flags) {
-        flags = bits;
-        return online;
-    });
-}
 
 // Colour of sweep strip k: blue 64 + 2 (k - 1).
 TColor stripColour(int k)
@@ -252,7 +245,7 @@ TEST_F(DisplayTest, CheckConnectionTable)
     for (const ConnCase& c : kConnCases) {
         SCOPED_TRACE(testing::Message() << c.online << " flags " << c.flags);
         f->StaticText6->SetCaption(previous);
-        setOnline(c.online, c.flags);
+        SetOnline(c.online, c.flags);
         EXPECT_EQ(f->CheckConnection(), c.online);
         EXPECT_EQ(f->StaticText6->Caption(), c.checkText ? QString::fromLatin1(c.checkText) : previous);
     }
@@ -266,7 +259,7 @@ TEST_F(DisplayTest, ConnectionPollTable)
     for (const ConnCase& c : kConnCases) {
         SCOPED_TRACE(testing::Message() << c.online << " flags " << c.flags);
         f->StaticText6->SetCaption(previous);
-        setOnline(c.online, c.flags);
+        SetOnline(c.online, c.flags);
         Advance(4000);
         EXPECT_EQ(f->StaticText6->Caption(), c.pollText ? QString::fromLatin1(c.pollText) : previous);
     }
@@ -275,7 +268,7 @@ TEST_F(DisplayTest, ConnectionPollTable)
 TEST_F(DisplayTest, PollStartsWhenPageShownAndKeepsItsPeriod)
 {
     Open();
-    setOnline(true, netstate::ProxyBit);
+    SetOnline(true, netstate::ProxyBit);
     Advance(3000);
     EXPECT_FALSE(f->Timer7->Enabled());
     f->TabSheet1Show();

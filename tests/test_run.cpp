@@ -16,13 +16,6 @@ namespace {
 
 const QString kCompleted = QStringLiteral("Submission completed successfully!");
 
-void setOnline(bool online, unsigned bits)
-{
-    netstate::SetProvider([online, bits](unsigned& flags) {
-        flags = bits;
-        return online;
-    });
-}
 
 class RunTest : public AppTest {
 public:
@@ -229,7 +222,7 @@ TEST_P(StartEmpty, ShowsErrorAndChangesNothing)
     row->SetCaption(QStringLiteral("9:00:00 AM"));
     row->AddSubItem(QStringLiteral("Old"));
     row->AddSubItem(QStringLiteral("Done"));
-    setOnline(false, 0);
+    SetOnline(false, 0);
     boxes.clear();
     const Snapshot before = Snap();
     whileOpen = [this](const dialogs::Request&) { f->button2->Click(); };  // clicked again behind the box
@@ -264,7 +257,7 @@ TEST_F(RunTest, OfflineCancelLeavesRunningRunAsItWas)
     Advance(10000);
     ASSERT_EQ(Rows(), 2);
     // Not online, yet the LAN bit is set: the text follows the bit, the question is still asked.
-    setOnline(false, netstate::LanBit);
+    SetOnline(false, netstate::LanBit);
     answers = {dialogs::Cancel};
     QString textAtQuestion;
     whileOpen = [&](const dialogs::Request& r) {
@@ -293,7 +286,7 @@ TEST_F(RunTest, OfflineCancelLeavesRunningRunAsItWas)
 TEST_F(RunTest, OfflineCancelBeforeAnyRunChangesNothing)
 {
     Open(3);
-    setOnline(false, 0);
+    SetOnline(false, 0);
     answers = {dialogs::Cancel};
     const Snapshot before = Snap();
     f->button2->Click();
@@ -308,7 +301,7 @@ TEST_F(RunTest, OfflineOkStartsAsWhenOnline)
     Open(3);
     f->button2->Click();
     Advance(10000);
-    setOnline(false, 0);
+    SetOnline(false, 0);
     answers = {dialogs::Ok};
     f->button2->Click();
     ASSERT_EQ(BoxTexts(), std::vector<QString>{QStringLiteral("Your are NOT online, continue ?")});
@@ -324,7 +317,7 @@ TEST_F(RunTest, OfflineOkStartsAsWhenOnline)
 TEST_F(RunTest, StartDoesNotRunInsideItsOwnQuestion)
 {
     Open(3);
-    setOnline(false, 0);
+    SetOnline(false, 0);
     int nested = 0;
     whileOpen = [&](const dialogs::Request& r) {
         if (r.kind != dialogs::Kind::Warning || nested++)

@@ -16,10 +16,7 @@ void AppTest::SetUp()
     SetDataFolder(dir->path());
     SetExecutableFolder(dir->path() + QStringLiteral("/bin"));
     virtualtime::Enable(start);
-    netstate::SetProvider([](unsigned& flags) {
-        flags = netstate::LanBit;
-        return true;
-    });
+    SetOnline(true, netstate::LanBit);
     dialogs::SetHandler([this](const dialogs::Request& r) {
         boxes.push_back(r);
         if (whileOpen)
@@ -105,6 +102,14 @@ void AppTest::WriteSampleData(int sites)
     WriteFile(QStringLiteral("ads/standart.msg"),
               "My title\r\nMy description\r\nhttp://www.mysite.example\r\nme@mysite.example\r\nComputers\r\n");
     WriteFile(QStringLiteral("tips.txt"), "Checkbox0\r\n");
+}
+
+void AppTest::SetOnline(bool online, unsigned bits)
+{
+    netstate::SetProvider([online, bits](unsigned& flags) {
+        flags = bits;
+        return online;
+    });
 }
 
 void AppTest::Advance(qint64 ms)

@@ -31,6 +31,9 @@ public:
     // A complete sample: n sites with names, addresses, blocks; tips.txt and a default ad.
     void WriteSampleData(int sites = 3);
 
+    // What the system answers when asked whether it is online.
+    void SetOnline(bool online, unsigned flags);
+
     // Virtual time.
     void Advance(qint64 ms);
 
