@@ -21,7 +21,9 @@ cd work
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     # No display: run on a virtual one, so the program can still be tried
     # and screenshotted (e.g. with `xwd -root -display :99`).
-    echo "No display found: running on the virtual display :99 (Xvfb)."
-    exec xvfb-run -n 99 -s "-screen 0 1024x768x24" "$ROOT/build/tarnfly"
+    n=99
+    while [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+    echo "No display found: running on the virtual display :$n (Xvfb)."
+    exec xvfb-run -n "$n" -s "-screen 0 1024x768x24" "$ROOT/build/tarnfly"
 fi
 exec "$ROOT/build/tarnfly"
