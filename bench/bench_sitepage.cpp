@@ -151,7 +151,6 @@ int main(int argc, char** argv)
     const double worst = builds.back();
     const long long rss = ResidentBytes();
     Application->DestroyForms();
-    Form1 = nullptr;
 
     const double fileMb = db.size() / 1e6;
     const double ratio = double(listBytes) / double(db.size());

@@ -52,13 +52,4 @@ void DestroyAllForms()
     // write's error box.
     StopAllTimers();
     Application->DestroyForms();
-    Form3 = nullptr;
-    Form1 = nullptr;
-    Form2 = nullptr;
-    Form4 = nullptr;
-    Form9 = nullptr;
-    Form10 = nullptr;
-    Form11 = nullptr;
-    Form12 = nullptr;
-    Autoupdate = nullptr;
 }

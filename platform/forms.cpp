@@ -56,9 +56,17 @@ TApplication::TApplication() = default;
 
 TApplication::~TApplication() = default;
 
-void TApplication::adopt(TForm* f)
+std::vector<TForm*> TApplication::Forms() const
 {
-    forms_.push_back(f);
+    std::vector<TForm*> out;
+    for (const Owned& o : forms_)
+        out.push_back(o.form);
+    return out;
+}
+
+void TApplication::adopt(TForm* f, std::function<void()> clearReference)
+{
+    forms_.push_back({f, std::move(clearReference)});
     Dispatch([f] { f->FormCreate(); });
 }
 
@@ -89,10 +97,11 @@ void TApplication::ProcessMessages()
 void TApplication::DestroyForms()
 {
     while (!forms_.empty()) {
-        TForm* f = forms_.back();
+        Owned o = std::move(forms_.back());
         forms_.pop_back();
-        Dispatch([f] { f->FormDestroy(); });
-        delete f;
+        Dispatch([&o] { o.form->FormDestroy(); });
+        delete o.form;
+        o.clearReference();
     }
     allCreated_ = false;
     terminated_ = false;

@@ -55,18 +55,19 @@ public:
     {
         T* f = new T();
         ref = f;
-        adopt(f);
+        adopt(f, [&ref] { ref = nullptr; });
     }
     bool AllFormsCreated() const { return allCreated_; }
     void SetAllFormsCreated(bool v) { allCreated_ = v; }
-    TForm* MainForm() const { return forms_.empty() ? nullptr : forms_.front(); }
-    const std::vector<TForm*>& Forms() const { return forms_; }
+    TForm* MainForm() const { return forms_.empty() ? nullptr : forms_.front().form; }
+    std::vector<TForm*> Forms() const;
 
     void Run();  // the message loop, until Terminate
     void Terminate();
     bool Terminated() const { return terminated_; }
     void ProcessMessages();
-    // Destroys the forms in the reverse order of their creation.
+    // Destroys the forms in the reverse order of their creation; each global
+    // reference is cleared once its form is gone.
     void DestroyForms();
 
     // The text the default handler shows: the message, with a full stop added
@@ -75,10 +76,14 @@ public:
     void ShowException(const QString& message);
 
 private:
-    void adopt(TForm* f);
+    struct Owned {
+        TForm* form;
+        std::function<void()> clearReference;
+    };
+    void adopt(TForm* f, std::function<void()> clearReference);
     QString title_;
     QIcon icon_;
-    std::vector<TForm*> forms_;
+    std::vector<Owned> forms_;
     bool terminated_ = false;
     bool allCreated_ = false;
     QEventLoop* loop_ = nullptr;

@@ -302,8 +302,9 @@ TEST_F(StartupTest, FailedExitWriteLeavesOldAdAndStopsTimersFirst)
     Form1->Edit1->SetText(QString(200, 'x'));
     bool timersOff = false;
     whileOpen = [&](const dialogs::Request&) {
+        // The windows created after the main window are gone by now.
         timersOff = !Form1->Timer1->Enabled() && !Form1->Timer2->Enabled() && !Form1->Timer6->Enabled() &&
-                    !Form4->Timer1->Enabled();
+                    Form4 == nullptr;
     };
     struct rlimit lim {};
     getrlimit(RLIMIT_FSIZE, &lim);
