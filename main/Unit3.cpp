@@ -58,14 +58,13 @@ void TForm3::Timer1Timer()
 
 void TForm3::AllFormsReady()
 {
-    if (due_ && !handedOver_)
+    if (due_)
         Dispatch([this] { handOver(); });
 }
 
 void TForm3::handOver()
 {
     due_ = false;
-    handedOver_ = true;
     Hide();
     Form1->Show();
     Form1->ListBox4->Items().Clear();

@@ -20,12 +20,10 @@ public:
     void Timer1Timer();
     // Called once every window exists; runs a hand-over that came due earlier.
     void AllFormsReady();
-    bool HandedOver() const { return handedOver_; }
 
 private:
     void handOver();
-    bool due_ = false;
-    bool handedOver_ = false;
+    bool due_ = false;  // the hand-over came due before every window existed
 };
 
 extern TForm3* Form3;

@@ -1,6 +1,7 @@
 #include "platform/classes.h"
 
 #include "platform/sysutils.h"
+#include "platform/textfile.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -9,6 +10,26 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+// Calls onLine(start, length) for every line of the text: a line ends at
+// CR LF, a lone CR or a lone LF; the last line needs no line end.
+template <class Ch, class OnLine>
+void forEachLine(const Ch* p, qsizetype n, OnLine onLine)
+{
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (p[i] == Ch('\r') || p[i] == Ch('\n')) {
+            onLine(start, i - start);
+            if (p[i] == Ch('\r') && i + 1 < n && p[i + 1] == Ch('\n'))
+                ++i;
+            start = i + 1;
+        }
+    }
+    if (start < n)
+        onLine(start, n - start);
+}
+}  // namespace
 
 void TStringList::raiseIndex(qsizetype index)
 {
@@ -125,19 +146,8 @@ void TStringList::LoadFromFile(const QString& fileName)
     if (!utf8.hasError()) {
         // The line ends stay in the buffer between the lines.
         text_ = std::move(whole);
-        const QChar* p = text_.constData();
-        const qsizetype n = text_.size();
-        qsizetype start = 0;
-        for (qsizetype i = 0; i < n; ++i) {
-            if (p[i] == u'\r' || p[i] == u'\n') {
-                spans_.push_back({start, i - start});
-                if (p[i] == u'\r' && i + 1 < n && p[i + 1] == u'\n')
-                    ++i;
-                start = i + 1;
-            }
-        }
-        if (start < n)
-            spans_.push_back({start, n - start});
+        forEachLine(text_.constData(), text_.size(),
+                    [this](qsizetype start, qsizetype length) { spans_.push_back({start, length}); });
     } else {
         // Some lines are older 8-bit text: decode each line on its own.
         const QStringList lines = SplitTextLines(bytes);
@@ -164,18 +174,9 @@ QStringList SplitTextLines(const QByteArray& bytes)
 {
     QStringList out;
     const char* p = bytes.constData();
-    const qsizetype n = bytes.size();
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        if (p[i] == '\r' || p[i] == '\n') {
-            out.append(DecodeText(QByteArray::fromRawData(p + start, i - start)));
-            if (p[i] == '\r' && i + 1 < n && p[i + 1] == '\n')
-                ++i;
-            start = i + 1;
-        }
-    }
-    if (start < n)
-        out.append(DecodeText(QByteArray::fromRawData(p + start, n - start)));
+    forEachLine(p, bytes.size(), [&](qsizetype start, qsizetype length) {
+        out.append(DecodeText(QByteArray::fromRawData(p + start, length)));
+    });
     return out;
 }
 
@@ -201,22 +202,10 @@ int WriteLinesTo(int fd, const QStringList& lines)
     return 0;
 }
 
-namespace {
-QByteArray nativePath(const QString& path)
-{
-    return QFile::encodeName(path);
-}
-}  // namespace
-
-QStringList ReadTextLines(const QString& fileName)
-{
-    return SplitTextLines(ReadTextFile(fileName));
-}
-
 QByteArray ReadTextFile(const QString& fileName)
 {
     const QString path = ExpandFileName(fileName);
-    const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     int err = errno;
     struct stat st {};
     if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -248,12 +237,12 @@ QByteArray ReadTextFile(const QString& fileName)
 void WriteTextLines(const QString& fileName, const QStringList& lines)
 {
     const QString path = ExpandFileName(fileName);
-    const int fd = ::open(nativePath(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
         throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, SysErrorMessage(errno)));
     int err = WriteLinesTo(fd, lines);
     if (::close(fd) != 0 && err == 0)
         err = errno;
     if (err != 0)
-        throw EInOutError(err == ENOSPC ? 101 : err);
+        throw EInOutError(RuntimeErrorCode(err, path));
 }

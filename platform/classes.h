@@ -61,7 +61,5 @@ QStringList SplitTextLines(const QByteArray& bytes);
 int WriteLinesTo(int fd, const QStringList& lines);
 // Reads a whole file; raises "Cannot open file ..." when it cannot be read.
 QByteArray ReadTextFile(const QString& fileName);
-// Reads a whole file as lines; raises "Cannot open file ..." when it cannot be read.
-QStringList ReadTextLines(const QString& fileName);
 // Creates the file anew with every line followed by CR LF; raises "Cannot create file ...".
 void WriteTextLines(const QString& fileName, const QStringList& lines);

@@ -7,7 +7,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
-#include <QGroupBox>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -24,7 +23,6 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <QValidator>
-#include <stack>
 
 // ---------------------------------------------------------------- TControl
 
@@ -112,12 +110,6 @@ void TControl::SetFont(int pixelSize, bool bold)
     widget_->setFont(f);
 }
 
-void TControl::BringToFront()
-{
-    if (widget_)
-        widget_->raise();
-}
-
 // ---------------------------------------------------------------- labels
 
 TLabel::TLabel(QWidget* parent, const QString& name) : TControl(new QLabel(parent), name)
@@ -192,10 +184,7 @@ private:
 TEdit::TEdit(QWidget* parent, const QString& name) : TControl(new QLineEdit(parent), name)
 {
     edit_ = static_cast<QLineEdit*>(widget_);
-    QObject::connect(edit_, &QLineEdit::textEdited, [this] {
-        if (OnChange)
-            Dispatch(OnChange);
-    });
+    QObject::connect(edit_, &QLineEdit::textEdited, [this] { RunHandler(OnChange); });
 }
 
 QString TEdit::Text() const
@@ -211,7 +200,6 @@ void TEdit::SetText(const QString& text)
 
 void TEdit::SetMaxLength(int n)
 {
-    maxLength_ = n;
     delete edit_->validator();
     edit_->setValidator(n > 0 ? new LengthValidator(n, edit_) : nullptr);
 }
@@ -251,11 +239,6 @@ void TMemo::AddLine(const QString& line)
     SetLines(l);
 }
 
-void TMemo::Clear()
-{
-    edit_->clear();
-}
-
 void TMemo::SetCentred(bool on)
 {
     centred_ = on;
@@ -281,11 +264,6 @@ void TMemo::SetWordWrap(bool on)
 void TMemo::SetVerticalScrollBar(bool on)
 {
     edit_->setVerticalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-}
-
-void TMemo::SetReadOnly(bool on)
-{
-    edit_->setReadOnly(on);
 }
 
 // ---------------------------------------------------------------- buttons
@@ -315,17 +293,13 @@ void TButton::SetGlyph(const QPixmap& pm)
 
 void TButton::Click()
 {
-    if (OnClick)
-        Dispatch(OnClick);
+    RunHandler(OnClick);
 }
 
 TCheckBox::TCheckBox(QWidget* parent, const QString& name) : TControl(new QCheckBox(parent), name)
 {
     box_ = static_cast<QCheckBox*>(widget_);
-    QObject::connect(box_, &QCheckBox::clicked, [this] {
-        if (OnClick)
-            Dispatch(OnClick);
-    });
+    QObject::connect(box_, &QCheckBox::clicked, [this] { RunHandler(OnClick); });
 }
 
 bool TCheckBox::Checked() const
@@ -338,24 +312,13 @@ void TCheckBox::SetChecked(bool on)
     box_->setChecked(on);
 }
 
-void TCheckBox::SetCaption(const QString& text)
-{
-    box_->setText(text);
-}
-
 TComboBox::TComboBox(QWidget* parent, const QString& name) : TControl(new QComboBox(parent), name)
 {
     combo_ = static_cast<QComboBox*>(widget_);
     combo_->setEditable(true);
     combo_->setInsertPolicy(QComboBox::NoInsert);
-    QObject::connect(combo_, &QComboBox::textActivated, [this] {
-        if (OnChange)
-            Dispatch(OnChange);
-    });
-    QObject::connect(combo_->lineEdit(), &QLineEdit::textEdited, [this] {
-        if (OnChange)
-            Dispatch(OnChange);
-    });
+    QObject::connect(combo_, &QComboBox::textActivated, [this] { RunHandler(OnChange); });
+    QObject::connect(combo_->lineEdit(), &QLineEdit::textEdited, [this] { RunHandler(OnChange); });
 }
 
 QString TComboBox::Text() const
@@ -421,8 +384,7 @@ TListBox::TListBox(QWidget* parent, const QString& name) : TControl(parent ? new
                          if (programmatic_)
                              return;
                          itemIndex_ = cur.isValid() ? cur.row() : -1;
-                         if (OnClick)
-                             Dispatch(OnClick);
+                         RunHandler(OnClick);
                      });
 }
 
@@ -467,7 +429,7 @@ void TListBox::SetItemIndex(int index)
 
 // ---------------------------------------------------------------- list view
 
-TListItem::TListItem(TListView* owner, QTreeWidgetItem* item) : owner_(owner), item_(item) {}
+TListItem::TListItem(QTreeWidgetItem* item) : item_(item) {}
 
 QString TListItem::Caption() const
 {
@@ -551,7 +513,7 @@ TListItem* TListView::Add()
         it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
         it->setCheckState(0, Qt::Unchecked);
     }
-    rows_.push_back(std::make_unique<TListItem>(this, it));
+    rows_.push_back(std::make_unique<TListItem>(it));
     return rows_.back().get();
 }
 
@@ -562,24 +524,10 @@ TListItem* TListView::Item(int i) const
     return rows_[static_cast<size_t>(i)].get();
 }
 
-void TListView::Delete(int i)
-{
-    if (i < 0 || i >= Count())
-        RaiseListIndexError(i);
-    delete rows_[static_cast<size_t>(i)]->Item();
-    rows_.erase(rows_.begin() + i);
-}
-
 void TListView::Clear()
 {
     rows_.clear();
     tree_->clear();
-}
-
-int TListView::ItemIndex() const
-{
-    QTreeWidgetItem* cur = tree_->currentItem();
-    return cur ? tree_->indexOfTopLevelItem(cur) : -1;
 }
 
 // ---------------------------------------------------------------- images
@@ -593,37 +541,6 @@ void TCanvas::Rectangle(int left, int top, int right, int bottom)
     p.setPen(ToQColor(pen_));
     p.drawRect(QRect(left, top, right - left - 1, bottom - top - 1));
     p.end();
-    if (changed_)
-        changed_();
-}
-
-void TCanvas::FloodFillToBorder(int x, int y, TColor border)
-{
-    if (image_.isNull() || !image_.rect().contains(x, y))
-        return;
-    const QRgb b = ToQColor(border).rgb() | 0xFF000000u;
-    const QRgb fill = ToQColor(brush_).rgb() | 0xFF000000u;
-    if ((image_.pixel(x, y) | 0xFF000000u) == b)
-        return;
-    const int w = image_.width(), h = image_.height();
-    std::vector<bool> seen(static_cast<size_t>(w) * static_cast<size_t>(h), false);
-    std::stack<QPoint> st;
-    st.push({x, y});
-    while (!st.empty()) {
-        const QPoint pt = st.top();
-        st.pop();
-        if (pt.x() < 0 || pt.y() < 0 || pt.x() >= w || pt.y() >= h)
-            continue;
-        const size_t k = static_cast<size_t>(pt.y()) * static_cast<size_t>(w) + static_cast<size_t>(pt.x());
-        if (seen[k] || (image_.pixel(pt) | 0xFF000000u) == b)
-            continue;
-        seen[k] = true;
-        image_.setPixel(pt, fill);
-        st.push({pt.x() + 1, pt.y()});
-        st.push({pt.x() - 1, pt.y()});
-        st.push({pt.x(), pt.y() + 1});
-        st.push({pt.x(), pt.y() - 1});
-    }
     if (changed_)
         changed_();
 }
@@ -738,10 +655,7 @@ TScrollBar::TScrollBar(QWidget* parent, const QString& name) : TControl(new QScr
     bar_->setRange(0, 100);
     bar_->setSingleStep(1);
     bar_->setPageStep(1);
-    QObject::connect(bar_, &QScrollBar::valueChanged, [this] {
-        if (OnChange)
-            Dispatch(OnChange);
-    });
+    QObject::connect(bar_, &QScrollBar::valueChanged, [this] { RunHandler(OnChange); });
 }
 
 int TScrollBar::Position() const
@@ -752,10 +666,6 @@ void TScrollBar::SetPosition(int p)
 {
     bar_->setValue(p);
 }
-int TScrollBar::Min() const
-{
-    return bar_->minimum();
-}
 int TScrollBar::Max() const
 {
     return bar_->maximum();
@@ -763,10 +673,6 @@ int TScrollBar::Max() const
 void TScrollBar::SetMax(int m)
 {
     bar_->setMaximum(m);
-}
-void TScrollBar::SetMin(int m)
-{
-    bar_->setMinimum(m);
 }
 
 TStatusBar::TStatusBar(QWidget* parent, const QString& name) : TControl(new QLabel(parent), name)
@@ -794,11 +700,6 @@ TPanel::TPanel(QWidget* parent, const QString& name) : TControl(new QFrame(paren
     auto* f = static_cast<QFrame*>(widget_);
     f->setFrameStyle(QFrame::Panel | QFrame::Raised);
     f->setLineWidth(1);
-}
-
-TGroupBox::TGroupBox(QWidget* parent, const QString& name, const QString& caption)
-    : TControl(new QGroupBox(caption, parent), name)
-{
 }
 
 // ---------------------------------------------------------------- pages
@@ -849,8 +750,8 @@ void TPageControl::pageShown()
     if (form_ && !form_->Visible())
         return;
     TTabSheet* s = ActivePage();
-    if (s && s->OnShow)
-        Dispatch(s->OnShow);
+    if (s)
+        RunHandler(s->OnShow);
 }
 
 // ---------------------------------------------------------------- menus
@@ -874,8 +775,7 @@ void TMenuItem::SetBitmap(const QPixmap& pm)
 
 void TMenuItem::Click()
 {
-    if (OnClick)
-        Dispatch(OnClick);
+    RunHandler(OnClick);
 }
 
 TMainMenu::TMainMenu(const QString& name) : name_(name), bar_(new QMenuBar)
@@ -927,22 +827,3 @@ void TMainMenu::Build()
     }
 }
 
-namespace {
-TMenuItem* findItem(TMenuItem* it, const QString& name)
-{
-    if (it->Name() == name)
-        return it;
-    for (int i = 0; i < it->Count(); ++i)
-        if (TMenuItem* f = findItem(it->Item(i), name))
-            return f;
-    return nullptr;
-}
-}  // namespace
-
-TMenuItem* TMainMenu::Find(const QString& name) const
-{
-    for (auto& top : items_)
-        if (TMenuItem* f = findItem(top.get(), name))
-            return f;
-    return nullptr;
-}

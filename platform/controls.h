@@ -54,7 +54,6 @@ public:
     void SetColor(TColor c);  // background
     void SetFontColor(TColor c);
     void SetFont(int pixelSize, bool bold = false);
-    void BringToFront();
 
 protected:
     QWidget* widget_;
@@ -96,7 +95,6 @@ public:
     void SetText(const QString& text);  // not bound by MaxLength
     // Limits typing only; 0 means no limit.
     void SetMaxLength(int n);
-    int MaxLength() const { return maxLength_; }
     void SetReadOnly(bool on);
     // The user changed the text (typing, pasting).
     std::function<void()> OnChange;
@@ -104,7 +102,6 @@ public:
 
 private:
     QLineEdit* edit_;
-    int maxLength_ = 0;
 };
 
 class TMemo : public TControl {
@@ -113,12 +110,10 @@ public:
     QStringList Lines() const;
     void SetLines(const QStringList& lines);
     void AddLine(const QString& line);
-    void Clear();
     void SetCentred(bool on);
     void SetBold(bool on);
     void SetWordWrap(bool on);
     void SetVerticalScrollBar(bool on);
-    void SetReadOnly(bool on);
 
 private:
     QTextEdit* edit_;
@@ -145,7 +140,6 @@ public:
     TCheckBox(QWidget* parent, const QString& name);
     bool Checked() const;
     void SetChecked(bool on);
-    void SetCaption(const QString& text);
     std::function<void()> OnClick;
 
 private:
@@ -189,10 +183,9 @@ private:
     bool programmatic_ = false;
 };
 
-class TListView;
 class TListItem {
 public:
-    TListItem(TListView* owner, QTreeWidgetItem* item);
+    explicit TListItem(QTreeWidgetItem* item);
     QString Caption() const;
     void SetCaption(const QString& text);
     int SubItemCount() const { return static_cast<int>(subItems_.size()); }
@@ -204,7 +197,6 @@ public:
     QTreeWidgetItem* Item() const { return item_; }
 
 private:
-    TListView* owner_;
     QTreeWidgetItem* item_;
     QStringList subItems_;
 };
@@ -220,9 +212,7 @@ public:
     int Count() const { return static_cast<int>(rows_.size()); }
     TListItem* Add();
     TListItem* Item(int i) const;  // raises "List index out of bounds (%d)"
-    void Delete(int i);
     void Clear();
-    int ItemIndex() const;
     QTreeWidget* Tree() const { return tree_; }
 
 private:
@@ -239,12 +229,9 @@ public:
     const QImage& Bitmap() const { return image_; }
     TColor BrushColor() const { return brush_; }
     void SetBrushColor(TColor c) { brush_ = c; }
-    TColor PenColor() const { return pen_; }
     void SetPenColor(TColor c) { pen_ = c; }
     // Outline in the pen colour, fill in the brush colour; right and bottom exclusive.
     void Rectangle(int left, int top, int right, int bottom);
-    // Fills every pixel connected to (x, y) through pixels not of `border`.
-    void FloodFillToBorder(int x, int y, TColor border);
     TColor Pixel(int x, int y) const;
 
 private:
@@ -264,7 +251,6 @@ public:
     void SetStretch(bool on);
     // Pixels of the bitmap's bottom-left colour are not drawn.
     void SetTransparent(bool on);
-    bool HasBitmap() const { return !canvas_.image_.isNull(); }
     // The image's own bitmap, created white at its size on first use.
     TCanvas& Canvas();
     // What the control shows, for tests and screenshots.
@@ -298,10 +284,8 @@ public:
     TScrollBar(QWidget* parent, const QString& name);
     int Position() const;
     void SetPosition(int p);
-    int Min() const;
     int Max() const;
     void SetMax(int m);
-    void SetMin(int m);
     std::function<void()> OnChange;  // every change of the position
 
 private:
@@ -321,12 +305,6 @@ private:
 class TPanel : public TControl {
 public:
     TPanel(QWidget* parent, const QString& name);
-    QWidget* Inside() const { return widget_; }
-};
-
-class TGroupBox : public TControl {
-public:
-    TGroupBox(QWidget* parent, const QString& name, const QString& caption);
     QWidget* Inside() const { return widget_; }
 };
 
@@ -400,7 +378,6 @@ public:
     void Build();
     int Count() const { return static_cast<int>(items_.size()); }
     TMenuItem* Item(int i) const { return items_.at(static_cast<size_t>(i)).get(); }
-    TMenuItem* Find(const QString& name) const;
 
 private:
     QString name_;

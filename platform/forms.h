@@ -39,6 +39,13 @@ void Dispatch(F&& f) noexcept
     }
 }
 
+// Runs an event's handler, when one is bound, through Dispatch.
+inline void RunHandler(const std::function<void()>& handler) noexcept
+{
+    if (handler)
+        Dispatch(handler);
+}
+
 class TApplication {
 public:
     TApplication();

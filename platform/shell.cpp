@@ -1,8 +1,6 @@
 #include "platform/shell.h"
 
-#include <QDesktopServices>
 #include <QSystemTrayIcon>
-#include <QUrl>
 
 TNotifyIcon::TNotifyIcon() = default;
 
@@ -34,26 +32,3 @@ void TNotifyIcon::Delete()
     }
 }
 
-namespace shell {
-namespace {
-std::function<void(const QString&)>& handler()
-{
-    static std::function<void(const QString&)> h;
-    return h;
-}
-}  // namespace
-
-void OpenUrl(const QString& url)
-{
-    if (handler()) {
-        handler()(url);
-        return;
-    }
-    QDesktopServices::openUrl(QUrl(url));
-}
-
-void SetOpenUrlHandler(std::function<void(const QString&)> h)
-{
-    handler() = std::move(h);
-}
-}  // namespace shell

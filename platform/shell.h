@@ -1,9 +1,8 @@
-// The notification-area icon and opening web pages in the user's browser.
+// The notification-area icon.
 #pragma once
 
 #include <QIcon>
 #include <QString>
-#include <functional>
 #include <memory>
 
 class QSystemTrayIcon;
@@ -25,9 +24,3 @@ private:
     QString tip_;
 };
 
-namespace shell {
-// Opens the address in the default browser; its result is not looked at.
-void OpenUrl(const QString& url);
-// Tests record the addresses instead.
-void SetOpenUrlHandler(std::function<void(const QString&)> handler);
-}  // namespace shell

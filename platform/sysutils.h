@@ -29,9 +29,6 @@ class EFOpenError : public Exception {
 class EFCreateError : public Exception {
     using Exception::Exception;
 };
-class EConvertError : public Exception {
-    using Exception::Exception;
-};
 class EInOutError : public Exception {
 public:
     explicit EInOutError(int code);

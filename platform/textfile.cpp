@@ -3,7 +3,6 @@
 #include "platform/classes.h"
 #include "platform/sysutils.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
@@ -96,17 +95,6 @@ void TextFile::Close()
     f_ = nullptr;
     if (std::fclose(f) != 0)
         throw EInOutError(RuntimeErrorCode(errno, path_));
-}
-
-bool TextFile::Eof()
-{
-    if (!f_)
-        return true;
-    const int c = std::fgetc(f_);
-    if (c == EOF)
-        return true;
-    std::ungetc(c, f_);
-    return false;
 }
 
 void WriteLinesAtomically(const QString& fileName, const QStringList& lines)

@@ -20,7 +20,6 @@ public:
     QString ReadLn();
     void WriteLn(const QString& line);  // line followed by CR LF
     void Close();
-    bool Eof();
 
 private:
     QString path_;

@@ -73,27 +73,11 @@ void TTimer::SetEnabled(bool on)
         real_->stop();
 }
 
-void TTimer::SetInterval(int ms)
-{
-    if (ms == interval_)
-        return;
-    interval_ = ms;
-    if (enabled_) {
-        if (ms > 0)
-            arm();
-        else if (real_)
-            real_->stop();
-    }
-}
-
 void TTimer::fire()
 {
     if (!enabled_)
         return;
-    Dispatch([this] {
-        if (OnTimer)
-            OnTimer();
-    });
+    RunHandler(OnTimer);
 }
 
 void StopAllTimers()
@@ -104,6 +88,18 @@ void StopAllTimers()
 }
 
 namespace virtualtime {
+namespace {
+// Running timers start a full period on the clock now in use.
+void restartRunningTimers()
+{
+    for (TTimer* t : vclock().timers)
+        if (t->Enabled()) {
+            t->SetEnabled(false);
+            t->SetEnabled(true);
+        }
+}
+}  // namespace
+
 void Enable(const QDateTime& start)
 {
     auto& vc = vclock();
@@ -111,11 +107,7 @@ void Enable(const QDateTime& start)
     vc.start = start;
     vc.now = 0;
     sysclock::SetSource([] { return vclock().start.addMSecs(vclock().now); });
-    for (TTimer* t : vc.timers)
-        if (t->Enabled()) {
-            t->SetEnabled(false);
-            t->SetEnabled(true);
-        }
+    restartRunningTimers();
 }
 
 void Disable()
@@ -123,11 +115,7 @@ void Disable()
     auto& vc = vclock();
     vc.active = false;
     sysclock::SetSource({});
-    for (TTimer* t : vc.timers)
-        if (t->Enabled()) {
-            t->SetEnabled(false);
-            t->SetEnabled(true);
-        }
+    restartRunningTimers();
 }
 
 bool Active()

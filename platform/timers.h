@@ -24,7 +24,6 @@ public:
     bool Enabled() const { return enabled_; }
     void SetEnabled(bool on);
     int Interval() const { return interval_; }
-    void SetInterval(int ms);
     const QString& Name() const { return name_; }
 
     std::function<void()> OnTimer;
