@@ -4,6 +4,7 @@
 #include "tests/support/loopback_http.h"
 
 #include <QMap>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,13 @@ protected:
         WriteFile(QStringLiteral("values.txt"), "<!--0-->\r\n" + b + "\r\n<!--1-->\r\n");
         CreateForms();
         ASSERT_NE(Form1, nullptr);
-        Form1->WebBrowser2->OnNewWindow = [this] { ++newWindows; };
+        // Count the requests on the way to the main window's own handler.
+        std::function<void()> handler = Form1->WebBrowser2->OnNewWindow;
+        ASSERT_TRUE(handler);
+        Form1->WebBrowser2->OnNewWindow = [this, handler] {
+            ++newWindows;
+            handler();
+        };
     }
 
     // "METHOD /path" of every request, readable in a failure.

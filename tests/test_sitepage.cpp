@@ -322,6 +322,10 @@ TEST_F(SitePageTest, UnwritableProgramFolderUsesTheUsersOwnFolder)
 TEST_F(SitePageTest, NewWindowRequestsAreCancelled)
 {
     Start(kValues);
+    // The browser reports each request to the main window's handler, which cancels it.
+    ASSERT_TRUE(Form1->WebBrowser2->OnNewWindow);
+    Form1->WebBrowser2->OnNewWindow();
+    EXPECT_TRUE(boxes.empty());
     EXPECT_TRUE(Form1->WebBrowser2NewWindow2());
 }
 
