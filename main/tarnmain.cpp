@@ -116,16 +116,11 @@ void TForm1::Exit1Click()
     Application->Terminate();
 }
 
-void TForm1::StopTimers()
-{
-    for (TTimer* t : {Timer1, Timer2, Timer5, Timer6, Timer7})
-        t->SetEnabled(false);
-}
-
 void TForm1::FormDestroy()
 {
-    StopTimers();
-    // Fields left empty by a failed set-up must not replace the stored default ad.
+    // Every timer is off by now (DestroyAllForms), so nothing fires behind
+    // this write's error box. Fields left empty by a failed set-up must not
+    // replace the stored default ad.
     if (AdFieldsSet)
         WriteLinesAtomically(QStringLiteral("ads/standart.msg"),
                              {Edit1->Text(), Edit2->Text(), Edit3->Text(), Edit4->Text(), ComboBox1->Text()});

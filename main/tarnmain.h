@@ -162,8 +162,6 @@ public:
     void FormDestroy() override;
     void Exit1Click();
     void BitBtn4Click();
-    // Stops every timer of the window (before the exit write).
-    void StopTimers();
 
     // ---- page builder
     void BuildSitePage(int i);
