@@ -60,6 +60,7 @@ void TForm1::FormCreate()
     Run.BlinkPhase = 0;
     TrayIcon.Add(Application->Icon(), Application->Title());
     SetColor(clWindowColour);
+    ProgressBar1->SetColor(clWhite);  // the bar's border
 
     // Each file loads on its own, so one missing file does not leave the
     // others unloaded; each failure is shown with its own message.
