@@ -1,4 +1,4 @@
-// The Ad-Manager.
+// The Ad-Manager, and the listing of the ad folder that it shares with Autopost.
 #pragma once
 
 #include "platform/controls.h"
@@ -10,3 +10,10 @@ public:
 };
 
 extern TForm12* Form12;
+
+// Lists the ad folder "ads" into the given lists (either may be null), the
+// Ad-Manager's first, and selects the first entry of each.
+void ListAdFolder(TListBox* adManagerList, TListBox* autopostList);
+
+// An ad's name names a file in the ad folder only: no folders, no "." or "..".
+bool IsPlainFileName(const QString& name);

@@ -97,6 +97,18 @@ void TextFile::Close()
         throw EInOutError(RuntimeErrorCode(errno, path_));
 }
 
+namespace {
+// Temporary files are ".<name>.tarnfly-tmp-XXXXXX" beside the file they replace.
+constexpr char kTempMark[] = ".tarnfly-tmp-";
+}  // namespace
+
+bool IsAtomicWriteTemp(const QString& entryName)
+{
+    const QLatin1String mark(kTempMark);
+    const qsizetype at = entryName.lastIndexOf(mark);
+    return entryName.startsWith(QLatin1Char('.')) && at > 0 && entryName.size() - at - mark.size() == 6;
+}
+
 void WriteLinesAtomically(const QString& fileName, const QStringList& lines)
 {
     const QString path = ExpandFileName(fileName);
@@ -110,7 +122,7 @@ void WriteLinesAtomically(const QString& fileName, const QStringList& lines)
     if (info.exists() && ::access(QFile::encodeName(path).constData(), W_OK) != 0)
         throw EInOutError(RuntimeErrorCode(errno, path));
 
-    QByteArray tmpl = QFile::encodeName(dir + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
+    QByteArray tmpl = QFile::encodeName(dir + QStringLiteral("/.") + info.fileName() + QLatin1String(kTempMark) + QStringLiteral("XXXXXX"));
     const int fd = ::mkstemp(tmpl.data());
     if (fd < 0)
         throw EInOutError(RuntimeErrorCode(errno, path));

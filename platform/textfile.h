@@ -33,3 +33,7 @@ int RuntimeErrorCode(int err, const QString& path);
 // temporary file in the same folder, so a failed write leaves the old file
 // whole. Raises EInOutError with the runtime's codes.
 void WriteLinesAtomically(const QString& fileName, const QStringList& lines);
+
+// Whether a folder entry's name is one of WriteLinesAtomically's temporary
+// files (never an ad or data file of its own).
+bool IsAtomicWriteTemp(const QString& entryName);
