@@ -108,7 +108,7 @@ double Median(std::vector<double> v)
 // What the main window's set-up does with "values.txt".
 void LoadScriptDatabase(TForm1* f)
 {
-    f->ListBox5->Items().LoadFromFile(QStringLiteral("values.txt"));
+    f->LoadScriptDatabase();
 }
 
 void Put(const char* key, double value)
