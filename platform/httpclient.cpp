@@ -189,6 +189,7 @@ struct Job {
     std::atomic<qint64> count{0};
     std::atomic<qint64> length{-1};
     std::atomic<qint64> lastByteMs{0};
+    std::atomic<bool> connected{false};  // the request is going out; the connect time-out is over
 
     // Written by the worker, read once it has ended.
     QByteArray statusLine;
@@ -206,6 +207,14 @@ struct Job {
 
     void post(const std::function<void()>& f) { QMetaObject::invokeMethod(receiver, f, Qt::QueuedConnection); }
 };
+
+int OnConnected(void* userdata, char*, char*, int, int)
+{
+    auto* j = static_cast<Job*>(userdata);
+    j->lastByteMs = NowMs();
+    j->connected = true;
+    return CURL_PREREQFUNC_OK;
+}
 
 size_t OnHeader(char* buffer, size_t size, size_t n, void* userdata)
 {
@@ -280,7 +289,8 @@ void RunTransfer(const std::shared_ptr<Job>& j)
         curl_multi_perform(multi, &running);
         if (!running)
             break;
-        const qint64 idle = NowMs() - j->lastByteMs;
+        // Until the connection stands, the connect time-out alone applies.
+        const qint64 idle = j->connected ? NowMs() - j->lastByteMs : 0;
         if (idle >= j->stallMs) {
             j->stalled = true;
             break;
@@ -452,6 +462,8 @@ void THttpClient::Get(const QString& url, const QString& fileName)
     }
     curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 512L * 1024);
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, job->errbuf);
+    curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, OnConnected);
+    curl_easy_setopt(e, CURLOPT_PREREQDATA, job.get());
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, OnHeader);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, job.get());
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, OnBody);

@@ -453,7 +453,7 @@ TEST_F(UpdateTest, WindowStaysAliveAndRefusesASecondCheckWhileOneRuns)
     LoopbackHttpsServer server;
     Use(server);
     TlsReply slow = Body("26");
-    slow.delayMs = 400;
+    slow.delayMs = 800;
     server.SetReply("/version.txt", slow);
     server.SetReply("/protect/setupTnfy.exe", Body("setup"));
     bool ranDuringCheck = false, enabledDuringCheck = true;
@@ -476,7 +476,7 @@ TEST_F(UpdateTest, ExitDuringTheDownloadHidesTheWindowAndTheCheckGoesOn)
     Use(server);
     server.SetReply("/version.txt", Body("26"));
     TlsReply slow = Body("setup");
-    slow.delayMs = 300;
+    slow.delayMs = 800;
     server.SetReply("/protect/setupTnfy.exe", slow);
     whileOpen = [&](const dialogs::Request& r) {
         if (r.text == Newer("26"))
