@@ -550,3 +550,20 @@ TEST(VersionFile, FirstLineAndNumber)
         EXPECT_EQ(ToInteger(QString::fromUtf16(r.text)), r.value);
     }
 }
+
+TEST_F(UpdateTest, Screenshots)
+{
+    const QString out = qEnvironmentVariable("TARNFLY_SHOTS");
+    if (out.isEmpty())
+        GTEST_SKIP() << "set TARNFLY_SHOTS to a folder to write screenshots";
+    QDir().mkpath(out);
+    Autoupdate->Show();
+    Autoupdate->Handle()->grab().save(out + "/update_new.png");
+    LoopbackHttpsServer server;
+    Use(server);
+    server.SetReply("/version.txt", Body("26"));
+    server.SetReply("/protect/setupTnfy.exe", Body("setup"));
+    Check();
+    Autoupdate->ShowProgress(qint64(23) << 20, qint64(50) << 20);
+    Autoupdate->Handle()->grab().save(out + "/update_checked.png");
+}
