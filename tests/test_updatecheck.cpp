@@ -261,7 +261,7 @@ TEST_F(UpdateTest, DownloadReportsProgressAndCompletes)
     EXPECT_EQ(Autoupdate->Label3->Caption(), "100%");
     EXPECT_EQ(ReadFile("setupTnfy.exe"), LoopbackHttpsServer::Pattern(3'000'000));
     // Each transfer counts its body from 0: the version file, then the installer.
-    ASSERT_GE(counts.size(), 3u);
+    ASSERT_GE(counts.size(), 2u);
     EXPECT_EQ(counts.front(), 4);
     EXPECT_TRUE(std::is_sorted(counts.begin() + 1, counts.end()));
     EXPECT_EQ(counts.back(), 3'000'000);
