@@ -263,6 +263,8 @@ TEST_F(AutopostTest, RemoveTaskTakesTheSelectedRowOnly)
     f->ListView1->SetItemIndex(1);
     f->Button3->Click();
     ASSERT_EQ(f->ListView1->Count(), 2);
+    f->Button3->Click();
+    EXPECT_EQ(f->ListView1->Count(), 2) << "the removed row took the selection with it";
     EXPECT_EQ(Row(0), "alpha.msg|01:00:00 AM|Scheduled");
     EXPECT_EQ(Row(1), "standart.msg|03:00:00 AM|Scheduled");
     EXPECT_TRUE(boxes.empty());
