@@ -10,6 +10,6 @@ inline constexpr const char* kProductName = "Tarnfly";
 inline constexpr int kProgramVersion = 25;
 
 QString MakerHost();
-QString MakerUrl();          // "http://" + host, no closing "/"
+QString MakerUrl();          // "https://" + host, no closing "/"
 QString ApplicationTitle();  // product name, a blank, the host
 }  // namespace appinfo
