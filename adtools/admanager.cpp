@@ -6,7 +6,7 @@
 #include "platform/sysutils.h"
 #include "platform/textfile.h"
 
-#include <QGroupBox>
+#include <QWidget>
 
 TForm12* Form12 = nullptr;
 
@@ -71,10 +71,10 @@ TForm12::TForm12() : TForm(QStringLiteral("Form12"))
     ListBox1->SetColor(clSkyBlue);
     Button2 = makeButton(this, c, "Button2", QStringLiteral("Delete Advertisement"), 0, 224, 121);
 
-    GroupBox2 = new QGroupBox(QStringLiteral("Advertisement"), c);
-    GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
-    GroupBox2->setGeometry(128, 0, 305, 281);
-    QWidget* g = GroupBox2;
+    GroupBox2 = Make<TGroupBox>(c, QStringLiteral("GroupBox2"));
+    GroupBox2->SetBounds(128, 0, 305, 281);
+    GroupBox2->SetCaption(QStringLiteral("Advertisement"));
+    QWidget* g = GroupBox2->Inside();
     Label3 = makeLabel(this, g, "Label3", QStringLiteral("Name"), 80, 24, 105, 13);
     Label3->SetCentred(true);
     Edit2 = makeEdit(this, g, "Edit2", 80, 40, 105, 0, nullptr);

@@ -4,8 +4,6 @@
 #include "platform/controls.h"
 #include "platform/forms.h"
 
-class QGroupBox;
-
 class TForm12 : public TForm {
 public:
     TForm12();
@@ -13,7 +11,7 @@ public:
     TLabel* Label4;      // "Advertisements"
     TListBox* ListBox1;  // ad names
     TButton* Button2;    // "Delete Advertisement"
-    QGroupBox* GroupBox2;
+    TGroupBox* GroupBox2;
     TLabel* Label3;      // "Name"
     TEdit* Edit2;        // name
     TLabel* Label9;      // "Title"

@@ -7,7 +7,6 @@
 #include "platform/sysutils.h"
 #include "platform/textfile.h"
 
-#include <QGroupBox>
 #include <QPixmap>
 
 TForm10* Form10 = nullptr;
@@ -24,10 +23,10 @@ TForm10::TForm10() : TForm(QStringLiteral("Form10"))
     SetBorder(Border::Tool);
     SetClientSize(457, 163);
 
-    GroupBox1 = new QGroupBox(QStringLiteral("Ad-Wizard"), Client());
-    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    GroupBox1->setGeometry(0, 0, 457, 163);
-    QWidget* g = GroupBox1;
+    GroupBox1 = Make<TGroupBox>(Client(), QStringLiteral("GroupBox1"));
+    GroupBox1->SetBounds(0, 0, 457, 163);
+    GroupBox1->SetCaption(QStringLiteral("Ad-Wizard"));
+    QWidget* g = GroupBox1->Inside();
 
     Image1 = Make<TImage>(g, QStringLiteral("Image1"));
     Image1->SetBounds(8, 16, 121, 137);

@@ -7,13 +7,11 @@
 #include <QString>
 #include <QStringList>
 
-class QGroupBox;
-
 class TForm10 : public TForm {
 public:
     TForm10();
 
-    QGroupBox* GroupBox1;
+    TGroupBox* GroupBox1;
     TImage* Image1;            // the wizard
     TStaticText* StaticText1;  // the prompt
     TEdit* Edit1;              // the answer

@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QGroupBox>
 #include <QListView>
 #include <QMap>
 #include <QLineEdit>
@@ -439,14 +438,14 @@ TEST_F(AdManagerTest, WindowLayout)
     EXPECT_EQ(Form12->ClientWidth(), 437);
     EXPECT_EQ(Form12->ClientHeight(), 319);
     EXPECT_FALSE(Form12->Handle()->windowFlags() & Qt::WindowCloseButtonHint);
-    EXPECT_EQ(Form12->GroupBox2->title(), "Advertisement");
-    EXPECT_EQ(Form12->GroupBox2->geometry(), QRect(128, 0, 305, 281));
+    EXPECT_EQ(Form12->GroupBox2->Caption(), "Advertisement");
 
     const struct {
         TControl* c;
         QString text;
         int x, y, w, h;
     } places[] = {
+        {Form12->GroupBox2, "Advertisement", 128, 0, 305, 281},
         {Form12->Label4, "Advertisements", 0, 8, 121, 13},
         {Form12->ListBox1, "", 0, 24, 121, 193},
         {Form12->Button2, "Delete Advertisement", 0, 224, 121, 25},
