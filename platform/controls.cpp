@@ -550,7 +550,11 @@ void TListView::Delete(int i)
     // The row leaves the list before its widget item goes.
     std::unique_ptr<TListItem> row = std::move(rows_[static_cast<size_t>(i)]);
     rows_.erase(rows_.begin() + i);
+    const bool wasSelected = row->Item()->isSelected();
     delete tree_->takeTopLevelItem(i);
+    // The selection goes with its row; no other row is picked for the user.
+    if (wasSelected)
+        tree_->clearSelection();
 }
 
 int TListView::ItemIndex() const

@@ -263,6 +263,8 @@ TEST_F(AutopostTest, RemoveTaskTakesTheSelectedRowOnly)
     f->ListView1->SetItemIndex(1);
     f->Button3->Click();
     ASSERT_EQ(f->ListView1->Count(), 2);
+    f->Button3->Click();
+    EXPECT_EQ(f->ListView1->Count(), 2) << "the removed row took the selection with it";
     EXPECT_EQ(Row(0), "alpha.msg|01:00:00 AM|Scheduled");
     EXPECT_EQ(Row(1), "standart.msg|03:00:00 AM|Scheduled");
     EXPECT_TRUE(boxes.empty());
@@ -500,27 +502,43 @@ TEST_F(AutopostTest, TaskWhoseMinutePassesWhileTheCheckIsOffIsMissedThatDay)
     EXPECT_EQ(m->Edit1->Text(), "Beta title");
 }
 
-TEST_F(AutopostTest, TaskDueWhileStartsQuestionIsOpenDoesNotEnterStart)
+TEST_F(AutopostTest, TaskDueWhileStartsBoxIsOpenDoesNotEnterStart)
 {
-    AddTask(QStringLiteral("alpha.msg"), "10", "01", "AM");
-    SetOnline(false, 0);
-    SetClock(QTime(10, 0, 58));
-    int questions = 0;
-    whileOpen = [&](const dialogs::Request& r) {
-        if (r.kind != dialogs::Kind::Warning || questions++)
-            return;
-        Advance(10000);  // the task's minute comes while the question waits
-        EXPECT_EQ(m->Edit1->Text(), kDefaultTitle) << "the ad being started is not replaced";
-    };
-    m->button2->Click();
-    EXPECT_EQ(questions, 1);
-    ASSERT_TRUE(RunGoingOn());
-    EXPECT_EQ(m->Label12->Caption(), "Currently submitting Ad: My description");
-    // Once the question is answered, the task comes due at the next check of its minute.
-    Advance(5000);
-    EXPECT_EQ(questions, 2);
-    EXPECT_EQ(m->Edit1->Text(), "Alpha title");
-    EXPECT_EQ(m->Label12->Caption(), "Currently submitting Ad: Alpha description");
+    enum Box { Question, StartError };
+    for (Box box : {Question, StartError}) {
+        SCOPED_TRACE(box == Question ? "the connection question" : "Start's error box");
+        m->Button2Click();
+        m->Edit1->SetText(kDefaultTitle);
+        f->ListView1->Clear();
+        AddTask(QStringLiteral("alpha.msg"), "10", "01", "AM");
+        boxes.clear();
+        const QStringList sites = m->ListBox2->Items().Lines();
+        if (box == Question)
+            SetOnline(false, 0);
+        else
+            m->ListBox2->Items().Clear();  // Start refuses with its error box
+        SetClock(QTime(10, 0, 58));
+        int opened = 0;
+        whileOpen = [&](const dialogs::Request&) {
+            if (opened++)
+                return;
+            Advance(10000);  // the task's minute comes while the box waits
+            EXPECT_EQ(opened, 1) << "Start was entered again";
+            EXPECT_EQ(m->Edit1->Text(), kDefaultTitle) << "the ad being started is not replaced";
+        };
+        m->button2->Click();
+        EXPECT_EQ(opened, 1);
+        EXPECT_EQ(RunGoingOn(), box == Question);
+        // Once the box is closed, the task comes due at the next check of its minute.
+        Advance(5000);
+        EXPECT_EQ(opened, 2);
+        EXPECT_EQ(m->Edit1->Text(), "Alpha title");
+        EXPECT_EQ(RunGoingOn(), box == Question);
+        EXPECT_EQ(f->Timer1->Enabled(), box == StartError);
+        whileOpen = nullptr;
+        SetOnline(true, 0);
+        m->ListBox2->Items().Assign(sites);
+    }
 }
 
 TEST_F(AutopostTest, AdNameEditedInPlaceIsTheOneLoaded)
