@@ -1,4 +1,4 @@
-#include "adtools/Unit10.h"
+#include "adtools/adwizard.h"
 
 TForm10* Form10 = nullptr;
 

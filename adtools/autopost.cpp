@@ -1,4 +1,4 @@
-#include "adtools/Unit4.h"
+#include "adtools/autopost.h"
 
 TForm4* Form4 = nullptr;
 

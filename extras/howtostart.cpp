@@ -1,4 +1,4 @@
-#include "extras/Unit2.h"
+#include "extras/howtostart.h"
 
 TForm2* Form2 = nullptr;
 

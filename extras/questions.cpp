@@ -1,4 +1,4 @@
-#include "extras/Unit11.h"
+#include "extras/questions.h"
 
 TForm11* Form11 = nullptr;
 

@@ -1,4 +1,4 @@
-#include "extras/Unit9.h"
+#include "extras/tips.h"
 
 #include "main/appinfo.h"
 

@@ -1,4 +1,4 @@
-#include "extras/Unit13.h"
+#include "extras/updatecheck.h"
 
 TAutoupdate* Autoupdate = nullptr;
 

@@ -1,6 +1,6 @@
-#include "main/Unit3.h"
+#include "main/splash.h"
 
-#include "extras/Unit9.h"
+#include "extras/tips.h"
 #include "main/appinfo.h"
 #include "main/tarnmain.h"
 

@@ -1,6 +1,6 @@
 // Submission run control (Start, Pause, Resume, Stop), the connection check
 // and the ten-second step that moves a run from site to site.
-#include "adtools/Unit4.h"
+#include "adtools/autopost.h"
 #include "main/tarnmain.h"
 #include "platform/dialogs.h"
 #include "platform/netstate.h"

@@ -1,7 +1,7 @@
 // The main window's controls: names, texts, places and states at creation.
 #include "main/tarnmain.h"
-#include "main/Unit3.h"
-#include "extras/Unit9.h"
+#include "main/splash.h"
+#include "extras/tips.h"
 #include "tests/support/harness.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
 // Submission runs: Start, the ten-second step and run end, Pause, Resume and
 // Stop, all in virtual time.
-#include "adtools/Unit4.h"
+#include "adtools/autopost.h"
 #include "main/tarnmain.h"
 #include "platform/netstate.h"
 #include "platform/sysutils.h"

@@ -1,8 +1,8 @@
 // Start-up: the splash's hand-over, the main window's set-up and data files,
 // the exit write, the start-up flag writers and the tips window.
-#include "adtools/Unit4.h"
-#include "extras/Unit9.h"
-#include "main/Unit3.h"
+#include "adtools/autopost.h"
+#include "extras/tips.h"
+#include "main/splash.h"
 #include "main/tarnmain.h"
 #include "platform/sysutils.h"
 #include "platform/textfile.h"
