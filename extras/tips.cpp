@@ -1,6 +1,7 @@
 #include "extras/tips.h"
 
 #include "main/appinfo.h"
+#include "platform/textfile.h"
 
 #include <chrono>
 #include <random>
@@ -103,6 +104,6 @@ void TForm9::Button1Click()
 {
     ListBox1->Items().Clear();
     ListBox1->Items().Add(CheckBox1->Checked() ? QStringLiteral("Checkbox1") : QStringLiteral("Checkbox0"));
-    ListBox1->Items().SaveToFile(QStringLiteral("tips.txt"));
+    WriteLinesAtomically(QStringLiteral("tips.txt"), ListBox1->Items().Lines(), WriteErrors::Creation);
     Hide();
 }

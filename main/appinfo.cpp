@@ -8,7 +8,7 @@ QString MakerHost()
 
 QString MakerUrl()
 {
-    return QStringLiteral("http://") + MakerHost();
+    return QStringLiteral("https://") + MakerHost();
 }
 
 QString ApplicationTitle()

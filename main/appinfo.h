@@ -12,6 +12,6 @@ inline constexpr int kProgramVersion = 25;
 inline constexpr const char* kContactMail = "contact@tarnfly.example";
 
 QString MakerHost();
-QString MakerUrl();          // "http://" + host, no closing "/"
+QString MakerUrl();          // "https://" + host, no closing "/"
 QString ApplicationTitle();  // product name, a blank, the host
 }  // namespace appinfo

@@ -133,5 +133,5 @@ void TForm1::BitBtn4Click()
 {
     ListBox4->Items().Clear();
     ListBox4->Items().Add(CheckBox1->Checked() ? QStringLiteral("Checkbox1") : QStringLiteral("Checkbox0"));
-    ListBox4->Items().SaveToFile(QStringLiteral("tips.txt"));
+    WriteLinesAtomically(QStringLiteral("tips.txt"), ListBox4->Items().Lines(), WriteErrors::Creation);
 }

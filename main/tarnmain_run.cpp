@@ -6,8 +6,11 @@
 #include "platform/netstate.h"
 #include "platform/sysutils.h"
 
+#include <QPointer>
+#include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -20,17 +23,32 @@ const QString kNotSubmitting = QStringLiteral("Currently not submitting");
 // Status column of a report row (the first sub-item is the site name).
 constexpr int kStatusColumn = 1;
 
-// Start is not re-entered while one of its boxes is open; the flag drops
-// however Start ends (a failed page build raises through it).
+// Start is not re-entered while one of its boxes is open. A raising Start
+// hands the flag to its error box, which drops it once closed; that box may
+// open only after a timer's handler that called Start has returned.
 class StartingGuard {
 public:
-    explicit StartingGuard(SubmissionRun& run) : run_(run) { run_.Starting = true; }
-    ~StartingGuard() { run_.Starting = false; }
+    explicit StartingGuard(SubmissionRun& run) : run_(&run) { run.Starting = true; }
+    ~StartingGuard()
+    {
+        if (run_)
+            run_->Starting = false;
+    }
     StartingGuard(const StartingGuard&) = delete;
     StartingGuard& operator=(const StartingGuard&) = delete;
 
+    // Shows the exception being handled; the flag stays up until its box closes.
+    void ReportAndReleaseWhenClosed(QWidget* window)
+    {
+        SubmissionRun* run = std::exchange(run_, nullptr);
+        ReportCurrentException([run, alive = QPointer<QWidget>(window)] {
+            if (alive)
+                run->Starting = false;
+        });
+    }
+
 private:
-    SubmissionRun& run_;
+    SubmissionRun* run_;
 };
 
 void setStatus(TForm1& f, const QString& text)
@@ -119,6 +137,39 @@ void endRun(TForm1& f, const QString& statusText, bool completed)
         f.ListBox2->SetItemIndex(0);
 }
 
+void startSubmission(TForm1& f)
+{
+    // A run counts its sites by the script addresses and names them from the
+    // site list; without either there is nothing to post.
+    if (f.ListBox1->Items().Count() == 0) {
+        ShowErrorBox(QStringLiteral("Cannot start the submission: the list of script addresses (urls.txt) is empty."));
+        return;
+    }
+    if (f.ListBox2->Items().Count() == 0) {
+        ShowErrorBox(QStringLiteral("Cannot start the submission: the list of site names (data.txt) is empty."));
+        return;
+    }
+
+    if (!f.CheckConnection() && !WarningOkCancel(QStringLiteral("Your are NOT online, continue ?"), QStringLiteral("Warning"))) {
+        ShowMessage(QStringLiteral("Submission has been canceled"));
+        return;
+    }
+
+    f.ListView1->Clear();
+    f.RestartSweep();
+    showSubmitting(f, true);
+    f.Run.SubmittingFlag = true;
+    f.Label12->SetCaption(kSubmittingAd + f.Edit2->Text());
+    f.Run.CurrentSiteIndex = 0;
+    f.Run.FailedSite = -1;
+    addRow(f);
+    setStatus(f, QStringLiteral("Now posting to Network 1 of ") + QString::number(f.ListBox1->Items().Count()));
+    // A fresh period, so a Start during a run also gives site 0 its full ten seconds.
+    f.Timer1->SetEnabled(false);
+    f.Timer1->SetEnabled(true);
+    buildPage(f, 0);
+}
+
 }  // namespace
 
 bool TForm1::CheckConnection()
@@ -146,35 +197,11 @@ void TForm1::Button1Click()
     if (Run.Starting)
         return;
     StartingGuard guard(Run);
-    // A run counts its sites by the script addresses and names them from the
-    // site list; without either there is nothing to post.
-    if (ListBox1->Items().Count() == 0) {
-        ShowErrorBox(QStringLiteral("Cannot start the submission: the list of script addresses (urls.txt) is empty."));
-        return;
+    try {
+        startSubmission(*this);
+    } catch (...) {
+        guard.ReportAndReleaseWhenClosed(Handle());
     }
-    if (ListBox2->Items().Count() == 0) {
-        ShowErrorBox(QStringLiteral("Cannot start the submission: the list of site names (data.txt) is empty."));
-        return;
-    }
-
-    if (!CheckConnection() && !WarningOkCancel(QStringLiteral("Your are NOT online, continue ?"), QStringLiteral("Warning"))) {
-        ShowMessage(QStringLiteral("Submission has been canceled"));
-        return;
-    }
-
-    ListView1->Clear();
-    RestartSweep();
-    showSubmitting(*this, true);
-    Run.SubmittingFlag = true;
-    Label12->SetCaption(kSubmittingAd + Edit2->Text());
-    Run.CurrentSiteIndex = 0;
-    Run.FailedSite = -1;
-    addRow(*this);
-    setStatus(*this, QStringLiteral("Now posting to Network 1 of ") + QString::number(ListBox1->Items().Count()));
-    // A fresh period, so a Start during a run also gives site 0 its full ten seconds.
-    Timer1->SetEnabled(false);
-    Timer1->SetEnabled(true);
-    buildPage(*this, 0);
 }
 
 void TForm1::Button9Click()

@@ -3,6 +3,7 @@
 #include "platform/controls.h"
 #include "platform/dialogs.h"
 #include "platform/sysutils.h"
+#include "platform/timers.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -35,6 +36,11 @@ TApplication* const Application = &theApplication();
 
 void HandleCurrentException() noexcept
 {
+    ReportCurrentException({});
+}
+
+void ReportCurrentException(std::function<void()> closed) noexcept
+{
     try {
         QString message;
         try {
@@ -46,7 +52,19 @@ void HandleCurrentException() noexcept
         } catch (...) {
             message = QStringLiteral("Unknown exception");
         }
-        Application->ShowException(message);
+        auto show = [message, closed = std::move(closed)] {
+            try {
+                Application->ShowException(message);
+                if (closed)
+                    closed();
+            } catch (...) {
+                // Nothing may escape into Qt.
+            }
+        };
+        if (InTimerHandler())
+            PostCall(std::move(show));
+        else
+            show();
     } catch (...) {
         // Nothing may escape into Qt.
     }

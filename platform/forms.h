@@ -27,6 +27,10 @@ TColor FromQColor(const QColor& c);
 
 // Shows the exception the way the application's default handler does.
 void HandleCurrentException() noexcept;
+// The same, then runs `closed` once the box is closed. Inside a timer's
+// handler the box opens only after that handler has returned, so the timer
+// keeps firing behind it.
+void ReportCurrentException(std::function<void()> closed) noexcept;
 
 // Runs an event handler; Qt never sees an exception.
 template <class F>

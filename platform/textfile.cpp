@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <climits>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -109,23 +111,105 @@ bool IsAtomicWriteTemp(const QString& entryName)
     return entryName.startsWith(QLatin1Char('.')) && at > 0 && entryName.size() - at - mark.size() == 6;
 }
 
-void WriteLinesAtomically(const QString& fileName, const QStringList& lines)
+namespace {
+// Raises a failed write of `path` in the caller's chosen way.
+[[noreturn]] void raiseWriteError(int err, bool creating, const QString& path, WriteErrors errors)
+{
+    if (creating && errors == WriteErrors::Creation)
+        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, SysErrorMessage(err)));
+    throw EInOutError(RuntimeErrorCode(err, path));
+}
+
+// The file a write of `path` lands in: symbolic links are followed to their
+// final target (which need not exist yet). Returns an errno value on failure.
+int followLinks(const QString& path, QString& target)
+{
+    target = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        const QByteArray name = QFile::encodeName(target);
+        struct stat st {};
+        if (::lstat(name.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return 0;
+        QByteArray to(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(name.constData(), to.data(), static_cast<size_t>(to.size()));
+        if (n < 0)
+            return errno;
+        to.truncate(n);
+        const QString next = QFile::decodeName(to);
+        target = next.startsWith(QLatin1Char('/')) ? next : QFileInfo(target).absolutePath() + QLatin1Char('/') + next;
+    }
+    return ELOOP;
+}
+
+// Removes temporaries of `fileName` that a killed write left in `dir`.
+void removeLeftoverTemps(const QString& dir, const QString& fileName)
+{
+    const QByteArray prefix = QFile::encodeName(QLatin1Char('.') + fileName) + kTempMark;
+    DIR* d = ::opendir(QFile::encodeName(dir).constData());
+    if (!d)
+        return;
+    while (const dirent* e = ::readdir(d)) {
+        const QByteArray name(e->d_name);
+        if (name.size() == prefix.size() + 6 && name.startsWith(prefix))
+            ::unlinkat(::dirfd(d), e->d_name, 0);
+    }
+    ::closedir(d);
+}
+
+// The plain write: truncate and write the file itself.
+void writeInPlace(const QString& target, const QString& path, const QStringList& lines, WriteErrors errors)
+{
+    const int fd = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        raiseWriteError(errno, true, path, errors);
+    int err = WriteLinesTo(fd, lines);
+    if (err == 0 && ::fsync(fd) != 0)
+        err = errno;
+    if (::close(fd) != 0 && err == 0)
+        err = errno;
+    if (err != 0)
+        raiseWriteError(err, false, path, errors);
+}
+
+bool mayNotCreateHere(int err)
+{
+    return err == EACCES || err == EPERM;
+}
+
+// Why no temporary file could be made where the file itself can be: a folder
+// the user may not write, or a name too long for the temporary's.
+bool noTempBeside(int err)
+{
+    return mayNotCreateHere(err) || err == ENAMETOOLONG;
+}
+}  // namespace
+
+void WriteLinesAtomically(const QString& fileName, const QStringList& lines, WriteErrors errors)
 {
     const QString path = ExpandFileName(fileName);
-    const QFileInfo info(path);
+    QString target;
+    if (const int err = followLinks(path, target))
+        raiseWriteError(err, true, path, errors);
+    const QFileInfo info(target);
     const QString dir = info.absolutePath();
     if (!QFileInfo(dir).isDir())
-        throw EInOutError(3);
+        raiseWriteError(QFileInfo::exists(dir) ? ENOTDIR : ENOENT, true, path, errors);
     if (info.isDir())
-        throw EInOutError(5);
+        raiseWriteError(EISDIR, true, path, errors);
+    const QByteArray targetName = QFile::encodeName(target);
     // A read-only file stays protected although the folder would allow a rename.
-    if (info.exists() && ::access(QFile::encodeName(path).constData(), W_OK) != 0)
-        throw EInOutError(RuntimeErrorCode(errno, path));
+    if (info.exists() && ::faccessat(AT_FDCWD, targetName.constData(), W_OK, AT_EACCESS) != 0)
+        raiseWriteError(errno, true, path, errors);
 
-    QByteArray tmpl = QFile::encodeName(dir + QStringLiteral("/.") + info.fileName() + QLatin1String(kTempMark) + QStringLiteral("XXXXXX"));
+    removeLeftoverTemps(dir, info.fileName());
+    QByteArray tmpl =
+        QFile::encodeName(dir + QStringLiteral("/.") + info.fileName() + QLatin1String(kTempMark) + QStringLiteral("XXXXXX"));
     const int fd = ::mkstemp(tmpl.data());
-    if (fd < 0)
-        throw EInOutError(RuntimeErrorCode(errno, path));
+    if (fd < 0) {
+        if (noTempBeside(errno))
+            return writeInPlace(target, path, lines, errors);
+        raiseWriteError(errno, true, path, errors);
+    }
     int err = WriteLinesTo(fd, lines);
     if (err == 0 && ::fsync(fd) != 0)
         err = errno;
@@ -133,7 +217,7 @@ void WriteLinesAtomically(const QString& fileName, const QStringList& lines)
     if (err == 0) {
         struct stat st {};
         mode_t mode;
-        if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
+        if (::stat(targetName.constData(), &st) == 0) {
             mode = st.st_mode & 07777;
         } else {
             const mode_t mask = ::umask(0);
@@ -144,10 +228,19 @@ void WriteLinesAtomically(const QString& fileName, const QStringList& lines)
     }
     if (::close(fd) != 0 && err == 0)
         err = errno;
-    if (err == 0 && ::rename(tmpl.constData(), QFile::encodeName(path).constData()) != 0)
+    if (err == 0 && ::rename(tmpl.constData(), targetName.constData()) != 0)
         err = errno;
     if (err != 0) {
         ::unlink(tmpl.constData());
-        throw EInOutError(RuntimeErrorCode(err, path));
+        // A folder that lets us create but not replace (sticky): write as a plain write would.
+        if (mayNotCreateHere(err))
+            return writeInPlace(target, path, lines, errors);
+        raiseWriteError(err, false, path, errors);
+    }
+    // The rename itself reaches the disk with the folder.
+    const int dfd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
     }
 }

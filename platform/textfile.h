@@ -29,10 +29,20 @@ private:
 // The runtime code for an errno value met while opening `path`.
 int RuntimeErrorCode(int err, const QString& path);
 
+// How a failed atomic write is raised: with the runtime's codes (EInOutError),
+// or, where a list's SaveToFile would have written the file, a failure to
+// create it as EFCreateError ("Cannot create file ...") and later failures
+// with the runtime's codes.
+enum class WriteErrors { Runtime, Creation };
+
 // Replaces the file with the given lines (each followed by CR LF) through a
 // temporary file in the same folder, so a failed write leaves the old file
-// whole. Raises EInOutError with the runtime's codes.
-void WriteLinesAtomically(const QString& fileName, const QStringList& lines);
+// whole. A symbolic link is written through to its target. Where no temporary
+// file can be made beside the file (a folder the user may not write), the file
+// is rewritten in place, as a plain write would. Temporary files a killed
+// write left beside the file are removed.
+void WriteLinesAtomically(const QString& fileName, const QStringList& lines,
+                          WriteErrors errors = WriteErrors::Runtime);
 
 // Whether a folder entry's name is one of WriteLinesAtomically's temporary
 // files (never an ad or data file of its own).

@@ -3,8 +3,10 @@
 #include "platform/forms.h"
 #include "platform/sysutils.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 #include <algorithm>
+#include <deque>
 #include <vector>
 
 namespace {
@@ -14,7 +16,10 @@ struct VirtualClock {
     qint64 now = 0;
     qint64 serial = 0;
     std::vector<TTimer*> timers;
+    std::deque<std::function<void()>> posted;
 };
+
+int handlerDepth = 0;
 
 VirtualClock& vclock()
 {
@@ -25,10 +30,14 @@ VirtualClock& vclock()
 
 struct TimerAccess {
     static qint64 serial(const TTimer* t) { return t->serial_; }
-    // The next tick is one period after the one being fired.
+    // The next tick is one period after the one being fired; when that has
+    // passed already (a late tick), one period from now.
     static void rearm(TTimer* t)
     {
-        t->due_ += std::max(1, t->interval_);
+        const qint64 period = std::max(1, t->interval_);
+        t->due_ += period;
+        if (t->due_ < vclock().now)
+            t->due_ = vclock().now + period;
         t->serial_ = ++vclock().serial;
     }
 };
@@ -57,9 +66,15 @@ void TTimer::arm()
     }
     if (!real_) {
         real_ = std::make_unique<QTimer>();
+        real_->setTimerType(Qt::PreciseTimer);
         QObject::connect(real_.get(), &QTimer::timeout, [this] { fire(); });
     }
     real_->start(interval_);
+}
+
+bool TTimer::Precise() const
+{
+    return real_ && real_->timerType() == Qt::PreciseTimer;
 }
 
 void TTimer::SetEnabled(bool on)
@@ -75,9 +90,13 @@ void TTimer::SetEnabled(bool on)
 
 void TTimer::fire()
 {
-    if (!enabled_)
+    if (!enabled_ || firing_)
         return;
+    firing_ = true;
+    ++handlerDepth;
     RunHandler(OnTimer);
+    --handlerDepth;
+    firing_ = false;
 }
 
 void StopAllTimers()
@@ -87,8 +106,33 @@ void StopAllTimers()
         t->SetEnabled(false);
 }
 
+bool InTimerHandler()
+{
+    return handlerDepth > 0;
+}
+
+void PostCall(std::function<void()> call)
+{
+    if (vclock().active) {
+        vclock().posted.push_back(std::move(call));
+        return;
+    }
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(call), Qt::QueuedConnection);
+}
+
 namespace virtualtime {
 namespace {
+// The virtual message loop's turn between two ticks.
+void runPosted()
+{
+    auto& q = vclock().posted;
+    while (!q.empty()) {
+        auto call = std::move(q.front());
+        q.pop_front();
+        call();
+    }
+}
+
 // Running timers start a full period on the clock now in use.
 void restartRunningTimers()
 {
@@ -114,6 +158,7 @@ void Disable()
 {
     auto& vc = vclock();
     vc.active = false;
+    vc.posted.clear();
     sysclock::SetSource({});
     restartRunningTimers();
 }
@@ -133,9 +178,10 @@ void Advance(qint64 ms)
     auto& vc = vclock();
     const qint64 target = vc.now + ms;
     for (;;) {
+        runPosted();
         TTimer* next = nullptr;
         for (TTimer* t : vc.timers) {
-            if (!t->Enabled() || t->Interval() <= 0 || t->dueAt() > target)
+            if (!t->Enabled() || t->Firing() || t->Interval() <= 0 || t->dueAt() > target)
                 continue;
             if (!next || t->dueAt() < next->dueAt() ||
                 (t->dueAt() == next->dueAt() && TimerAccess::serial(t) < TimerAccess::serial(next)))

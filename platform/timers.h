@@ -1,8 +1,10 @@
 // Timers with the switching rules the program relies on: switching on a timer
 // that is off starts a full period, switching on a running timer changes
-// nothing, switching off drops the period in progress. Handlers run through
-// the application's dispatch point, so a raising handler is reported and the
-// timer keeps running.
+// nothing, switching off drops the period in progress. Timers are precise (a
+// step is ten seconds, not 9.5 to 10.5). A timer does not fire again while its
+// own handler still runs; ticks missed meanwhile make one late tick. Handlers
+// run through the application's dispatch point; the box for a raising handler
+// opens once the handler has returned, so the timer keeps running behind it.
 //
 // Tests run every timer in virtual time: virtualtime::Enable() and Advance().
 #pragma once
@@ -30,12 +32,16 @@ public:
 
     // Used by the virtual clock.
     qint64 dueAt() const { return due_; }
+    bool Firing() const { return firing_; }
+    // The system timer behind it (outside virtual time) keeps precise time.
+    bool Precise() const;
     void fire();
 
 private:
     friend struct TimerAccess;
     void arm();
     bool enabled_ = false;
+    bool firing_ = false;  // its handler is on the stack
     int interval_ = 1000;
     QString name_;
     qint64 due_ = 0;     // virtual time of the next tick
@@ -45,6 +51,12 @@ private:
 
 // Switches every timer off.
 void StopAllTimers();
+
+// True while any timer's handler is on the stack (also behind a box it opened).
+bool InTimerHandler();
+// Runs `call` once control is back in the message loop; in virtual time, once
+// the handler of the timer being fired has returned.
+void PostCall(std::function<void()> call);
 
 namespace virtualtime {
 // From now on all timers run in virtual time and the clock reads `start`

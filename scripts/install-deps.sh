@@ -5,7 +5,7 @@ set -eu
 
 PACKAGES="g++ cmake ninja-build pkg-config
 qt6-base-dev qt6-webengine-dev libqt6webenginecore6-bin
-libgl-dev libcurl4-openssl-dev libgtest-dev libgmock-dev
+libgl-dev libcurl4-openssl-dev libssl-dev curl libgtest-dev libgmock-dev
 xvfb xauth fonts-dejavu-core fonts-liberation2 ca-certificates"
 
 missing=""

@@ -606,6 +606,115 @@ TEST_F(RunTest, FailedFirstPageAtStart)
     EXPECT_TRUE(Snap() == before);
 }
 
+// A step's error box must not hold the run: it opens once the step's handler
+// has returned, and the step timer keeps firing behind it.
+TEST_F(RunTest, FailedStepBoxLeavesTheRunGoingOn)
+{
+    Open(4);
+    const QString folder = f->ProgramFolder;
+    f->button2->Click();
+    f->ProgramFolder = Path(QStringLiteral("missing/folder/"));
+    int rowsAtBox = -1;
+    whileOpen = [&](const dialogs::Request& r) {
+        if (r.kind != dialogs::Kind::Error)
+            return;
+        rowsAtBox = Rows();
+        f->ProgramFolder = folder;
+        Advance(30000);  // nobody presses OK for thirty seconds
+    };
+    Advance(10000);
+
+    ASSERT_EQ(ErrorTexts().size(), 1u);
+    EXPECT_EQ(rowsAtBox, 2);
+    ASSERT_EQ(Rows(), 4) << "the following sites were stepped behind the box";
+    EXPECT_EQ(Status(0), QStringLiteral("Done"));
+    EXPECT_EQ(Status(1), QStringLiteral("Failed"));
+    EXPECT_EQ(Status(2), QStringLiteral("Done"));
+    EXPECT_EQ(Status(3), QStringLiteral("Done"));
+    ExpectStatus(kCompleted);
+    EXPECT_EQ(f->WebBrowser2->NavigationCount(), 3) << "sites 1, 3 and 4 were posted";
+    EXPECT_TRUE(Page().contains(QStringLiteral("site 3 My title")));
+}
+
+// A second Start while Start's own error box is open returns at once, from a
+// click, from the program and from another timer's handler.
+TEST_F(RunTest, StartBehindItsOwnErrorBoxReturnsAtOnce)
+{
+    Open(3);
+    const QString folder = f->ProgramFolder;
+    f->ProgramFolder = Path(QStringLiteral("missing/folder/"));
+    int opened = 0;
+    bool startingAtBox = false;
+    TTimer other(1000, false);
+    int otherTicks = 0;
+    other.OnTimer = [&] {
+        ++otherTicks;
+        f->Button1Click();
+    };
+    whileOpen = [&](const dialogs::Request& r) {
+        if (r.kind != dialogs::Kind::Error || opened++)
+            return;
+        startingAtBox = f->Run.Starting;
+        f->ProgramFolder = folder;  // later pages build
+        f->button2->Click();
+        f->Button1Click();
+        other.SetEnabled(true);
+        Advance(10000);
+        other.SetEnabled(false);
+    };
+
+    f->button2->Click();
+
+    EXPECT_EQ(opened, 1) << "one Start, one box";
+    EXPECT_TRUE(startingAtBox);
+    EXPECT_EQ(otherTicks, 10);
+    ASSERT_EQ(Rows(), 2) << "the first run stepped on behind the box, not started again";
+    EXPECT_EQ(Status(0), QStringLiteral("Failed"));
+    EXPECT_FALSE(f->Run.Starting) << "closing the box ends the Start";
+    f->ProgramFolder = Path(QStringLiteral("missing/folder/"));
+    f->button2->Click();
+    EXPECT_EQ(opened, 2) << "Start works again";
+    EXPECT_EQ(Rows(), 1);
+}
+
+// Started from a timer's handler (a due Autopost task), a failing Start's box
+// opens after that handler returned and Start stays closed until it is shut.
+TEST_F(RunTest, StartFromTimerHoldsItsGuardUntilItsDeferredBoxCloses)
+{
+    Open(3);
+    const QString folder = f->ProgramFolder;
+    f->ProgramFolder = Path(QStringLiteral("missing/folder/"));
+    TTimer due(1000, true);
+    int dueTicks = 0;
+    due.OnTimer = [&] {
+        ++dueTicks;
+        f->Button1Click();
+    };
+    int opened = 0;
+    bool dueFiringAtBox = true, startingAtBox = false;
+    int ticksAtBox = 0;
+    whileOpen = [&](const dialogs::Request& r) {
+        if (r.kind != dialogs::Kind::Error || opened++)
+            return;
+        dueFiringAtBox = due.Firing();
+        startingAtBox = f->Run.Starting;
+        ticksAtBox = dueTicks;
+        f->ProgramFolder = folder;
+        Advance(10000);
+        due.SetEnabled(false);
+    };
+
+    Advance(1000);
+
+    EXPECT_EQ(opened, 1);
+    EXPECT_FALSE(dueFiringAtBox) << "the box waited for the handler to return";
+    EXPECT_TRUE(startingAtBox);
+    EXPECT_EQ(ticksAtBox, 1);
+    EXPECT_EQ(dueTicks, 11) << "the calling timer fired on behind the box";
+    EXPECT_EQ(Rows(), 2) << "one run, stepped once";
+    EXPECT_FALSE(f->Run.Starting);
+}
+
 // ---- the row time
 
 struct RowTimeCase {

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
 
 namespace {
@@ -128,6 +129,47 @@ TEST_F(StartupTest, FlagWritersWriteElevenBytes)
     EXPECT_EQ(ReadFile("tips.txt"), QByteArray("Checkbox0\r\n"));
     EXPECT_TRUE(Form1->CheckBox1->Checked() == false);  // OK leaves the main window's box alone
 }
+
+// A flag write cut short (here by the file size limit, as by a kill or a full
+// disk) leaves the earlier flag whole, never an empty or partial file.
+struct FlagWriterCase {
+    const char* name;
+    std::function<void()> press;
+};
+
+class FlagWriter : public AppTest, public ::testing::WithParamInterface<FlagWriterCase> {};
+
+TEST_P(FlagWriter, FailedWriteKeepsTheEarlierFlag)
+{
+    WriteSampleData();
+    WriteFile("tips.txt", "Checkbox1\r\n");
+    CreateForms();
+    Advance(5000);
+    Form1->CheckBox1->SetChecked(false);
+    Form9->CheckBox1->SetChecked(false);
+    struct rlimit lim {};
+    getrlimit(RLIMIT_FSIZE, &lim);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = lim;
+    small.rlim_cur = 4;
+    setrlimit(RLIMIT_FSIZE, &small);
+    GetParam().press();
+    setrlimit(RLIMIT_FSIZE, &lim);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(ErrorTexts().size(), 1u);
+    EXPECT_EQ(ReadFile("tips.txt"), QByteArray("Checkbox1\r\n"));
+    EXPECT_EQ(QDir(dir->path()).entryList({"*tips*"}, QDir::Files | QDir::Hidden), QStringList{"tips.txt"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writers, FlagWriter,
+    ::testing::Values(FlagWriterCase{"SaveSettings", [] { Form1->BitBtn4->Click(); }},
+                      FlagWriterCase{"TipsOk",
+                                     [] {
+                                         Form9->Show();
+                                         Form9->Button1->Click();
+                                     }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StartupTest, TipsOkThatCannotWriteKeepsWindowOpen)
 {

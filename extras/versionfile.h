@@ -1,0 +1,25 @@
+// Reading the version file of the update check: its first line and the two
+// comparisons with the program's version. Pure functions.
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <optional>
+
+namespace versionfile {
+// The first line, whole and untrimmed: up to the first CR or LF.
+QString FirstLine(QStringView text);
+
+// Decimal digits with an optional sign after leading blanks, within the
+// 32-bit range; nothing for any other text.
+std::optional<qint32> ToInteger(QStringView text);
+
+enum class Verdict {
+    Latest,      // the same text as the program's version: say so, nothing more
+    Newer,       // a greater number: download the installer
+    NotNewer,    // a number not greater: nothing
+    NotANumber,  // fails with "'%s' is not a valid integer value"
+};
+// The text comparison first, then the number comparison.
+Verdict Judge(QStringView latest, qint32 programVersion);
+}  // namespace versionfile

@@ -1,0 +1,537 @@
+#include "platform/httpclient.h"
+
+#include "platform/forms.h"
+#include "platform/textfile.h"
+
+#include <QDateTime>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QObject>
+#include <QTimer>
+#include <QUrl>
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+qint64 NowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+}
+
+void ChopLineEnd(QByteArray& s)
+{
+    while (!s.isEmpty() && (s.back() == '\r' || s.back() == '\n'))
+        s.chop(1);
+}
+
+// Cookies that replies set, kept in memory for the program's life and sent
+// back to the site that set them.
+class CookieJar {
+public:
+    void Store(const QByteArray& setCookie, const QByteArray& host, const QByteArray& requestPath)
+    {
+        const QList<QByteArray> parts = setCookie.split(';');
+        const QByteArray pair = parts.value(0);
+        const qsizetype eq = pair.indexOf('=');
+        if (eq <= 0)
+            return;
+        Cookie c;
+        c.name = pair.left(eq).trimmed();
+        c.value = pair.mid(eq + 1).trimmed();
+        c.domain = host;
+        c.path = DefaultPath(requestPath);
+        bool haveMaxAge = false;
+        qint64 maxAge = 0, expires = -1;
+        for (qsizetype i = 1; i < parts.size(); ++i) {
+            const QByteArray attr = parts[i].trimmed();
+            const qsizetype at = attr.indexOf('=');
+            const QByteArray key = (at < 0 ? attr : attr.left(at)).trimmed().toLower();
+            const QByteArray val = at < 0 ? QByteArray() : attr.mid(at + 1).trimmed();
+            if (key == "domain") {
+                QByteArray d = val.toLower();
+                if (d.startsWith('.'))
+                    d.remove(0, 1);
+                if (d.isEmpty())
+                    continue;
+                // A site may only set cookies for itself or a domain above it.
+                if (d != host && !(host.endsWith("." + d) && !IsAddress(host)))
+                    return;
+                c.domain = d;
+                c.hostOnly = false;
+            } else if (key == "path") {
+                if (val.startsWith('/'))
+                    c.path = val;
+            } else if (key == "max-age") {
+                bool ok = false;
+                const qint64 n = val.toLongLong(&ok);
+                if (ok) {
+                    haveMaxAge = true;
+                    maxAge = n;
+                }
+            } else if (key == "expires") {
+                const time_t t = curl_getdate(val.constData(), nullptr);
+                if (t != -1)
+                    expires = t;
+            } else if (key == "secure") {
+                c.secure = true;
+            }
+        }
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        if (haveMaxAge)
+            expires = maxAge <= 0 ? 0 : now + maxAge;
+        c.expires = expires;
+
+        auto same = std::find_if(cookies_.begin(), cookies_.end(), [&c](const Cookie& o) {
+            return o.name == c.name && o.domain == c.domain && o.path == c.path;
+        });
+        if (same != cookies_.end()) {
+            c.serial = same->serial;
+            cookies_.erase(same);
+        } else {
+            c.serial = ++serial_;
+        }
+        if (c.expires >= 0 && c.expires <= now)
+            return;  // a past date deletes the cookie
+        cookies_.push_back(c);
+    }
+
+    QByteArray HeaderFor(const QByteArray& host, const QByteArray& path, bool secure)
+    {
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        std::erase_if(cookies_, [now](const Cookie& c) { return c.expires >= 0 && c.expires <= now; });
+        std::vector<const Cookie*> sent;
+        for (const Cookie& c : cookies_) {
+            const bool domainOk = c.hostOnly ? host == c.domain : host == c.domain || host.endsWith("." + c.domain);
+            if (domainOk && PathMatches(path, c.path) && (secure || !c.secure))
+                sent.push_back(&c);
+        }
+        // Longer paths first, then the order they were set in.
+        std::stable_sort(sent.begin(), sent.end(), [](const Cookie* a, const Cookie* b) {
+            return a->path.size() != b->path.size() ? a->path.size() > b->path.size() : a->serial < b->serial;
+        });
+        QByteArray out;
+        for (const Cookie* c : sent) {
+            if (!out.isEmpty())
+                out += "; ";
+            out += c->name + '=' + c->value;
+        }
+        return out;
+    }
+
+private:
+    struct Cookie {
+        QByteArray name, value, domain, path;
+        bool hostOnly = true;
+        bool secure = false;
+        qint64 expires = -1;  // seconds since the epoch; -1 lives as long as the program
+        quint64 serial = 0;
+    };
+
+    static bool IsAddress(const QByteArray& host)
+    {
+        return host.contains(':') || std::all_of(host.begin(), host.end(), [](char ch) {
+                   return (ch >= '0' && ch <= '9') || ch == '.';
+               });
+    }
+
+    static QByteArray DefaultPath(const QByteArray& requestPath)
+    {
+        if (!requestPath.startsWith('/'))
+            return "/";
+        const qsizetype slash = requestPath.lastIndexOf('/');
+        return slash <= 0 ? QByteArray("/") : requestPath.left(slash);
+    }
+
+    static bool PathMatches(const QByteArray& requestPath, const QByteArray& cookiePath)
+    {
+        if (requestPath == cookiePath)
+            return true;
+        return requestPath.startsWith(cookiePath) &&
+               (cookiePath.endsWith('/') || requestPath.at(cookiePath.size()) == '/');
+    }
+
+    std::vector<Cookie> cookies_;
+    quint64 serial_ = 0;
+};
+
+// One multi handle and one easy handle for the client's life, so an open
+// connection carries over from one transfer to the next.
+struct Handles {
+    CURLM* multi = curl_multi_init();
+    CURL* easy = curl_easy_init();
+    ~Handles()
+    {
+        curl_easy_cleanup(easy);
+        curl_multi_cleanup(multi);
+    }
+};
+
+struct Job {
+    std::shared_ptr<Handles> h;
+    QObject* receiver = nullptr;  // on the calling thread; outlives the worker
+    std::function<void()> progress;  // posted to the receiver
+    std::function<void()> done;
+    int fd = -1;
+    int stallMs = 60000;
+    std::atomic<bool> abort{false};
+    std::atomic<bool> progressPosted{false};
+    std::atomic<qint64> count{0};
+    std::atomic<qint64> length{-1};
+    std::atomic<qint64> lastByteMs{0};
+    std::atomic<bool> connected{false};  // the request is going out; the connect time-out is over
+
+    // Written by the worker, read once it has ended.
+    QByteArray statusLine;
+    int status = 0;
+    bool location = false;
+    bool failedReply = false;
+    bool bodyStarted = false;
+    QList<QByteArray> setCookies;
+    int writeErr = 0;
+    bool aborted = false;
+    bool stalled = false;
+    CURLcode result = CURLE_OK;
+    long osErrno = 0;
+    char errbuf[CURL_ERROR_SIZE] = {};
+
+    void post(const std::function<void()>& f) { QMetaObject::invokeMethod(receiver, f, Qt::QueuedConnection); }
+};
+
+int OnConnected(void* userdata, char*, char*, int, int)
+{
+    auto* j = static_cast<Job*>(userdata);
+    j->lastByteMs = NowMs();
+    j->connected = true;
+    return CURL_PREREQFUNC_OK;
+}
+
+size_t OnHeader(char* buffer, size_t size, size_t n, void* userdata)
+{
+    auto* j = static_cast<Job*>(userdata);
+    const size_t len = size * n;
+    j->lastByteMs = NowMs();
+    QByteArray line(buffer, static_cast<qsizetype>(len));
+    ChopLineEnd(line);
+    if (line.startsWith("HTTP/")) {
+        // Every reply (an interim one too) starts a new block of headers.
+        j->statusLine = line;
+        j->status = line.split(' ').value(1).toInt();
+        j->location = false;
+    } else if (line.isEmpty()) {
+        if (j->status >= 200 && !(j->status < 300 && !j->location)) {
+            // Nothing of a failing reply is written; end it here.
+            j->failedReply = true;
+            return 0;
+        }
+    } else {
+        const qsizetype colon = line.indexOf(':');
+        const QByteArray name = line.left(colon).trimmed().toLower();
+        if (name == "location")
+            j->location = true;
+        else if (name == "set-cookie")
+            j->setCookies.append(line.mid(colon + 1).trimmed());
+    }
+    return len;
+}
+
+size_t OnBody(char* data, size_t size, size_t n, void* userdata)
+{
+    auto* j = static_cast<Job*>(userdata);
+    const size_t len = size * n;
+    j->lastByteMs = NowMs();
+    if (!j->bodyStarted) {
+        j->bodyStarted = true;
+        curl_off_t announced = -1;
+        curl_easy_getinfo(j->h->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+        j->length = announced;
+    }
+    size_t done = 0;
+    while (done < len) {
+        const ssize_t w = ::write(j->fd, data + done, len - done);
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            j->writeErr = errno;
+            return 0;
+        }
+        done += static_cast<size_t>(w);
+    }
+    j->count += static_cast<qint64>(len);
+    // At most one report waits on the calling thread; it reads the latest count.
+    if (!j->progressPosted.exchange(true))
+        j->post(j->progress);
+    return len;
+}
+
+void RunTransfer(const std::shared_ptr<Job>& j)
+{
+    CURLM* multi = j->h->multi;
+    CURL* easy = j->h->easy;
+    curl_multi_add_handle(multi, easy);
+    j->lastByteMs = NowMs();
+    int running = 1;
+    for (;;) {
+        if (j->abort) {
+            j->aborted = true;
+            break;
+        }
+        curl_multi_perform(multi, &running);
+        if (!running)
+            break;
+        // Until the connection stands, the connect time-out alone applies.
+        const qint64 idle = j->connected ? NowMs() - j->lastByteMs : 0;
+        if (idle >= j->stallMs) {
+            j->stalled = true;
+            break;
+        }
+        const int wait = static_cast<int>(std::clamp<qint64>(j->stallMs - idle, 1, 1000));
+        curl_multi_poll(multi, nullptr, 0, wait, nullptr);
+    }
+    if (!j->aborted && !j->stalled) {
+        int left = 0;
+        while (CURLMsg* m = curl_multi_info_read(multi, &left))
+            if (m->msg == CURLMSG_DONE)
+                j->result = m->data.result;
+    }
+    curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &j->osErrno);
+    curl_multi_remove_handle(multi, easy);
+    j->post(j->done);
+}
+
+struct TempFile {
+    QByteArray name;
+    int fd = -1;
+    mode_t mode = 0644;
+};
+
+// Same naming as the other replacing writes: ".<name>.tarnfly-tmp-XXXXXX".
+TempFile CreateTemp(const QString& path)
+{
+    auto fail = [&path](int err) {
+        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, SysErrorMessage(err)));
+    };
+    const QFileInfo info(path);
+    const QByteArray target = QFile::encodeName(path);
+    if (info.isDir())
+        fail(EISDIR);
+    // A read-only file stays protected although the folder would allow a rename.
+    if (info.exists() && ::access(target.constData(), W_OK) != 0)
+        fail(errno);
+    TempFile t;
+    t.name = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
+                               QStringLiteral(".tarnfly-tmp-XXXXXX"));
+    t.fd = ::mkostemp(t.name.data(), O_CLOEXEC);
+    if (t.fd < 0)
+        fail(errno);
+    struct stat st {};
+    if (::stat(target.constData(), &st) == 0) {
+        t.mode = st.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        t.mode = 0666 & ~mask;
+    }
+    return t;
+}
+}  // namespace
+
+struct THttpClient::Impl {
+    Impl()
+    {
+        static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+        (void)initialised;
+        handles = std::make_shared<Handles>();
+    }
+    QObject receiver;
+    std::shared_ptr<Handles> handles;
+    std::shared_ptr<Job> job;
+    std::thread worker;
+    CookieJar cookies;
+    qint64 length = -1;
+    qint64 delivered = 0;
+};
+
+THttpClient::THttpClient() : d(std::make_unique<Impl>()) {}
+
+THttpClient::~THttpClient()
+{
+    Abort();
+    if (d->worker.joinable())
+        d->worker.join();
+}
+
+qint64 THttpClient::ContentLength() const
+{
+    return d->job ? d->job->length.load() : d->length;
+}
+
+bool THttpClient::Busy() const
+{
+    return d->job != nullptr;
+}
+
+void THttpClient::Abort()
+{
+    if (d->job) {
+        d->job->abort = true;
+        curl_multi_wakeup(d->handles->multi);
+    }
+}
+
+void THttpClient::Get(const QString& url, const QString& fileName)
+{
+    if (Application->Terminated())
+        throw EHttpAborted(QStringLiteral("Operation aborted"));
+    if (d->job)
+        throw EHttpError(QStringLiteral("A transfer is already running"));
+
+    const QUrl u(url);
+    const QByteArray host = u.host(QUrl::FullyEncoded).toLower().toLatin1();
+    QByteArray path = u.path(QUrl::FullyEncoded).toLatin1();
+    if (path.isEmpty())
+        path = "/";
+    const bool secure = u.scheme() == QLatin1String("https");
+
+    const QString target = ExpandFileName(fileName);
+    TempFile temp = CreateTemp(target);
+
+    auto job = std::make_shared<Job>();
+    job->h = d->handles;
+    job->receiver = &d->receiver;
+    job->fd = temp.fd;
+    job->stallMs = std::max(1, StallTimeoutMs);
+    d->delivered = 0;
+    d->length = -1;
+
+    auto deliver = [this, job] {
+        const qint64 c = job->count;
+        if (c == d->delivered)
+            return;
+        d->delivered = c;
+        if (OnWork)
+            Dispatch([this, c] { OnWork(c); });
+    };
+    QEventLoop loop;
+    job->progress = [job, deliver] {
+        job->progressPosted = false;
+        deliver();
+    };
+    job->done = [&loop] { loop.quit(); };
+
+    // curl's own Accept and User-Agent are replaced so the headers go out in
+    // our order (curl puts Host first whatever we do); the cookie comes last.
+    curl_slist* headers = nullptr;
+    auto add = [&headers](const QString& h) { headers = curl_slist_append(headers, h.toUtf8().constData()); };
+    add(QStringLiteral("Content-Type: ") + ContentType);
+    add(QStringLiteral("Host: ") + u.authority(QUrl::RemoveUserInfo | QUrl::FullyEncoded));
+    add(QStringLiteral("Accept: ") + Accept);
+    add(QStringLiteral("User-Agent: ") + UserAgent);
+    const QByteArray cookie = d->cookies.HeaderFor(host, path, secure);
+    if (!cookie.isEmpty())
+        headers = curl_slist_append(headers, ("Cookie: " + cookie).constData());
+
+    CURL* e = d->handles->easy;
+    curl_easy_reset(e);
+    const QByteArray urlBytes = u.toEncoded();
+    curl_easy_setopt(e, CURLOPT_URL, urlBytes.constData());
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(e, CURLOPT_PROXY, "");  // a direct connection, whatever the environment says
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max(1, ConnectTimeoutMs)));
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    const QByteArray caFile = QFile::encodeName(CaFile);
+    if (!CaFile.isEmpty()) {
+        curl_easy_setopt(e, CURLOPT_CAINFO, caFile.constData());
+        curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
+    }
+    curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 512L * 1024);
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, job->errbuf);
+    curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, OnConnected);
+    curl_easy_setopt(e, CURLOPT_PREREQDATA, job.get());
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, OnHeader);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, job.get());
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, OnBody);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, job.get());
+
+    d->job = job;
+    if (d->worker.joinable())
+        d->worker.join();
+    d->worker = std::thread([job] { RunTransfer(job); });
+
+    // Quitting the program ends the transfer at once.
+    QTimer quitWatch;
+    QObject::connect(&quitWatch, &QTimer::timeout, [this] {
+        if (Application->Terminated())
+            Abort();
+    });
+    quitWatch.start(20);
+    loop.exec();
+    quitWatch.stop();
+    d->worker.join();
+    deliver();
+    job->progress = nullptr;  // they hold the job and the loop
+    job->done = nullptr;
+    d->length = job->length;
+    d->job.reset();
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, nullptr);
+    curl_slist_free_all(headers);
+
+    for (const QByteArray& c : job->setCookies)
+        d->cookies.Store(c, host, path);
+
+    const bool ok = !job->aborted && !job->stalled && !job->failedReply && job->writeErr == 0 &&
+                    job->result == CURLE_OK && job->status >= 200 && job->status < 300;
+    int err = 0;
+    if (ok && ::fchmod(temp.fd, temp.mode) != 0)
+        err = errno;
+    if (::close(temp.fd) != 0 && ok && err == 0)
+        err = errno;
+    if (ok && err == 0 && ::rename(temp.name.constData(), QFile::encodeName(target).constData()) != 0)
+        err = errno;
+    if (!ok || err != 0)
+        ::unlink(temp.name.constData());
+
+    if (job->aborted)
+        throw EHttpAborted(QStringLiteral("Operation aborted"));
+    if (job->stalled)
+        throw EHttpError(QStringLiteral("Read timed out: the server sent no data for %1 seconds")
+                             .arg(job->stallMs / 1000.0));
+    if (job->failedReply)
+        throw EHttpProtocolError(QString::fromLatin1(job->statusLine), job->status);
+    if (job->writeErr != 0)
+        throw EInOutError(RuntimeErrorCode(job->writeErr, target));
+    if (job->result != CURLE_OK) {
+        QString message = QString::fromUtf8(job->errbuf).trimmed();
+        if (message.isEmpty())
+            message = QString::fromUtf8(curl_easy_strerror(job->result));
+        const bool socketFailure = job->result == CURLE_COULDNT_CONNECT || job->result == CURLE_RECV_ERROR ||
+                                   job->result == CURLE_SEND_ERROR;
+        if (socketFailure && job->osErrno != 0) {
+            const QString reason = SysErrorMessage(static_cast<int>(job->osErrno));
+            if (!message.contains(reason))
+                message += QStringLiteral(" (error %1: %2)").arg(job->osErrno).arg(reason);
+        }
+        throw EHttpError(message);
+    }
+    if (!ok)
+        throw EHttpError(QStringLiteral("The server sent no reply"));
+    if (err != 0)
+        throw EInOutError(RuntimeErrorCode(err, target));
+}
