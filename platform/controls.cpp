@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -18,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextEdit>
@@ -437,7 +439,14 @@ void TListBox::SetItemIndex(int index)
 
 // ---------------------------------------------------------------- list view
 
-TListItem::TListItem(QTreeWidgetItem* item) : item_(item) {}
+TListItem::TListItem(QTreeWidgetItem* item, const TListView* owner) : item_(item), owner_(owner) {}
+
+void TListItem::SetImageIndex(int index)
+{
+    imageIndex_ = index;
+    const QPixmap pm = owner_ ? owner_->SmallImage(index) : QPixmap();
+    item_->setIcon(0, pm.isNull() ? QIcon() : QIcon(pm));
+}
 
 QString TListItem::Caption() const
 {
@@ -480,9 +489,23 @@ void TListItem::SetChecked(bool on)
     item_->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
 }
 
+namespace {
+// In-place editing reaches the caption only.
+struct CaptionOnlyDelegate : QStyledItemDelegate {
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (index.column() != 0)
+            return nullptr;
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    }
+};
+}  // namespace
+
 TListView::TListView(QWidget* parent, const QString& name) : TControl(new QTreeWidget(parent), name)
 {
     tree_ = static_cast<QTreeWidget*>(widget_);
+    tree_->setItemDelegate(new CaptionOnlyDelegate(tree_));
     tree_->setColumnCount(0);
     tree_->setRootIsDecorated(false);
     tree_->setSortingEnabled(false);
@@ -516,13 +539,70 @@ void TListView::SetGridLines(bool on)
 TListItem* TListView::Add()
 {
     auto* it = new QTreeWidgetItem(tree_);
-    it->setFlags(it->flags() & ~Qt::ItemIsEditable);
+    if (readOnly_)
+        it->setFlags(it->flags() & ~Qt::ItemIsEditable);
+    else
+        it->setFlags(it->flags() | Qt::ItemIsEditable);
     if (checkBoxes_) {
         it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
         it->setCheckState(0, Qt::Unchecked);
     }
-    rows_.push_back(std::make_unique<TListItem>(it));
+    rows_.push_back(std::make_unique<TListItem>(it, this));
     return rows_.back().get();
+}
+
+void TListView::Delete(int i)
+{
+    if (i < 0 || i >= Count())
+        RaiseListIndexError(i);
+    // The row leaves the list before its widget item goes.
+    std::unique_ptr<TListItem> row = std::move(rows_[static_cast<size_t>(i)]);
+    rows_.erase(rows_.begin() + i);
+    const bool wasSelected = row->Item()->isSelected();
+    delete tree_->takeTopLevelItem(i);
+    // The selection goes with its row; no other row is picked for the user.
+    if (wasSelected)
+        tree_->clearSelection();
+}
+
+int TListView::ItemIndex() const
+{
+    const QList<QTreeWidgetItem*> sel = tree_->selectedItems();
+    return sel.isEmpty() ? -1 : tree_->indexOfTopLevelItem(sel.first());
+}
+
+void TListView::SetItemIndex(int index)
+{
+    if (index < -1 || index >= Count())
+        RaiseListIndexError(index);
+    if (index < 0) {
+        tree_->clearSelection();
+        tree_->setCurrentItem(nullptr);
+        return;
+    }
+    tree_->setCurrentItem(rows_[static_cast<size_t>(index)]->Item());
+}
+
+void TListView::SetReadOnly(bool on)
+{
+    readOnly_ = on;
+    tree_->setEditTriggers(on ? QAbstractItemView::NoEditTriggers
+                              : QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    for (const auto& r : rows_) {
+        QTreeWidgetItem* it = r->Item();
+        it->setFlags(on ? it->flags() & ~Qt::ItemIsEditable : it->flags() | Qt::ItemIsEditable);
+    }
+}
+
+QPixmap TListView::SmallImage(int index) const
+{
+    return index >= 0 && index < images_.size() ? images_.at(index) : QPixmap();
+}
+
+void TListView::SetColumnImage(int column, int index)
+{
+    const QPixmap pm = SmallImage(index);
+    tree_->headerItem()->setIcon(column, pm.isNull() ? QIcon() : QIcon(pm));
 }
 
 TListItem* TListView::Item(int i) const
@@ -708,6 +788,18 @@ TPanel::TPanel(QWidget* parent, const QString& name) : TControl(new QFrame(paren
     auto* f = static_cast<QFrame*>(widget_);
     f->setFrameStyle(QFrame::Panel | QFrame::Raised);
     f->setLineWidth(1);
+}
+
+TGroupBox::TGroupBox(QWidget* parent, const QString& name) : TControl(new QGroupBox(parent), name) {}
+
+void TGroupBox::SetCaption(const QString& text)
+{
+    static_cast<QGroupBox*>(widget_)->setTitle(text);
+}
+
+QString TGroupBox::Caption() const
+{
+    return static_cast<QGroupBox*>(widget_)->title();
 }
 
 // ---------------------------------------------------------------- pages

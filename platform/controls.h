@@ -186,9 +186,11 @@ private:
     bool programmatic_ = false;
 };
 
+class TListView;
+
 class TListItem {
 public:
-    explicit TListItem(QTreeWidgetItem* item);
+    explicit TListItem(QTreeWidgetItem* item, const TListView* owner = nullptr);
     QString Caption() const;
     void SetCaption(const QString& text);
     int SubItemCount() const { return static_cast<int>(subItems_.size()); }
@@ -197,11 +199,16 @@ public:
     void AddSubItem(const QString& text);
     bool Checked() const;
     void SetChecked(bool on);
+    // A picture of the owner's small images in front of the caption; -1 for none.
+    int ImageIndex() const { return imageIndex_; }
+    void SetImageIndex(int index);
     QTreeWidgetItem* Item() const { return item_; }
 
 private:
     QTreeWidgetItem* item_;
+    const TListView* owner_;
     QStringList subItems_;
+    int imageIndex_ = -1;
 };
 
 // Report list: rows with columns, optional check boxes.
@@ -215,12 +222,25 @@ public:
     int Count() const { return static_cast<int>(rows_.size()); }
     TListItem* Add();
     TListItem* Item(int i) const;  // raises "List index out of bounds (%d)"
+    void Delete(int i);             // raises "List index out of bounds (%d)"
     void Clear();
+    // The selected row, or -1.
+    int ItemIndex() const;
+    void SetItemIndex(int index);  // -1 clears the selection
+    // Without read-only the user may edit a row's caption in place (a click on
+    // the selected row, or F2); the other columns stay as they are.
+    void SetReadOnly(bool on);
+    // Pictures for the rows and the column headers.
+    void SetSmallImages(const QList<QPixmap>& images) { images_ = images; }
+    QPixmap SmallImage(int index) const;  // null outside the list
+    void SetColumnImage(int column, int index);
     QTreeWidget* Tree() const { return tree_; }
 
 private:
     QTreeWidget* tree_;
     bool checkBoxes_ = false;
+    bool readOnly_ = true;
+    QList<QPixmap> images_;
     std::vector<std::unique_ptr<TListItem>> rows_;
 };
 
@@ -308,6 +328,15 @@ private:
 class TPanel : public TControl {
 public:
     TPanel(QWidget* parent, const QString& name);
+    QWidget* Inside() const { return widget_; }
+};
+
+// A framed group with a caption; its controls are placed inside it.
+class TGroupBox : public TControl {
+public:
+    TGroupBox(QWidget* parent, const QString& name);
+    void SetCaption(const QString& text);
+    QString Caption() const;
     QWidget* Inside() const { return widget_; }
 };
 

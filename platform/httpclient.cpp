@@ -182,14 +182,18 @@ struct Job {
     QObject* receiver = nullptr;  // on the calling thread; outlives the worker
     std::function<void()> progress;  // posted to the receiver
     std::function<void()> done;
-    int fd = -1;
+    int fd = -1;  // the temporary file, renamed over `target` on success
+    QByteArray tempName, target;
+    mode_t mode = 0644;
     int stallMs = 60000;
     std::atomic<bool> abort{false};
     std::atomic<bool> progressPosted{false};
     std::atomic<qint64> count{0};
     std::atomic<qint64> length{-1};
     std::atomic<qint64> lastByteMs{0};
-    std::atomic<bool> connected{false};  // the request is going out; the connect time-out is over
+    std::atomic<bool> connected{false};
+    qint64 reportedAtMs = 0;  // worker only: when the last report was posted, and its count
+    qint64 reportedCount = 0;  // the request is going out; the connect time-out is over
 
     // Written by the worker, read once it has ended.
     QByteArray statusLine;
@@ -199,6 +203,8 @@ struct Job {
     bool bodyStarted = false;
     QList<QByteArray> setCookies;
     int writeErr = 0;
+    bool succeeded = false;
+    int finishErr = 0;
     bool aborted = false;
     bool stalled = false;
     CURLcode result = CURLE_OK;
@@ -245,6 +251,21 @@ size_t OnHeader(char* buffer, size_t size, size_t n, void* userdata)
     return len;
 }
 
+// At most one report waits on the calling thread, and it reads the latest
+// count; a few dozen a second are all a display can show.
+constexpr qint64 kReportEveryMs = 20;
+
+void ReportProgress(Job* j)
+{
+    const qint64 now = NowMs();
+    if (now - j->reportedAtMs < kReportEveryMs || j->progressPosted || j->count == j->reportedCount)
+        return;
+    j->reportedAtMs = now;
+    j->reportedCount = j->count;
+    j->progressPosted = true;
+    j->post(j->progress);
+}
+
 size_t OnBody(char* data, size_t size, size_t n, void* userdata)
 {
     auto* j = static_cast<Job*>(userdata);
@@ -268,9 +289,7 @@ size_t OnBody(char* data, size_t size, size_t n, void* userdata)
         done += static_cast<size_t>(w);
     }
     j->count += static_cast<qint64>(len);
-    // At most one report waits on the calling thread; it reads the latest count.
-    if (!j->progressPosted.exchange(true))
-        j->post(j->progress);
+    ReportProgress(j);
     return len;
 }
 
@@ -295,8 +314,10 @@ void RunTransfer(const std::shared_ptr<Job>& j)
             j->stalled = true;
             break;
         }
-        const int wait = static_cast<int>(std::clamp<qint64>(j->stallMs - idle, 1, 1000));
+        const int wait = static_cast<int>(std::clamp<qint64>(j->stallMs - idle, 1, kReportEveryMs));
         curl_multi_poll(multi, nullptr, 0, wait, nullptr);
+        // Bytes that came just after a report are shown within a moment.
+        ReportProgress(j.get());
     }
     if (!j->aborted && !j->stalled) {
         int left = 0;
@@ -306,6 +327,22 @@ void RunTransfer(const std::shared_ptr<Job>& j)
     }
     curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &j->osErrno);
     curl_multi_remove_handle(multi, easy);
+
+    // Replacing a large file can take a while; it is done here, off the
+    // calling thread.
+    j->succeeded = !j->aborted && !j->stalled && !j->failedReply && j->writeErr == 0 && j->result == CURLE_OK &&
+                   j->status >= 200 && j->status < 300;
+    const bool ok = j->succeeded;
+    int err = 0;
+    if (ok && ::fchmod(j->fd, j->mode) != 0)
+        err = errno;
+    if (::close(j->fd) != 0 && ok && err == 0)
+        err = errno;
+    if (ok && err == 0 && ::rename(j->tempName.constData(), j->target.constData()) != 0)
+        err = errno;
+    if (!ok || err != 0)
+        ::unlink(j->tempName.constData());
+    j->finishErr = err;
     j->post(j->done);
 }
 
@@ -410,6 +447,9 @@ void THttpClient::Get(const QString& url, const QString& fileName)
     job->h = d->handles;
     job->receiver = &d->receiver;
     job->fd = temp.fd;
+    job->tempName = temp.name;
+    job->target = QFile::encodeName(target);
+    job->mode = temp.mode;
     job->stallMs = std::max(1, StallTimeoutMs);
     d->delivered = 0;
     d->length = -1;
@@ -496,17 +536,8 @@ void THttpClient::Get(const QString& url, const QString& fileName)
     for (const QByteArray& c : job->setCookies)
         d->cookies.Store(c, host, path);
 
-    const bool ok = !job->aborted && !job->stalled && !job->failedReply && job->writeErr == 0 &&
-                    job->result == CURLE_OK && job->status >= 200 && job->status < 300;
-    int err = 0;
-    if (ok && ::fchmod(temp.fd, temp.mode) != 0)
-        err = errno;
-    if (::close(temp.fd) != 0 && ok && err == 0)
-        err = errno;
-    if (ok && err == 0 && ::rename(temp.name.constData(), QFile::encodeName(target).constData()) != 0)
-        err = errno;
-    if (!ok || err != 0)
-        ::unlink(temp.name.constData());
+    const bool ok = job->succeeded;
+    const int err = job->finishErr;
 
     if (job->aborted)
         throw EHttpAborted(QStringLiteral("Operation aborted"));

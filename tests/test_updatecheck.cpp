@@ -261,7 +261,7 @@ TEST_F(UpdateTest, DownloadReportsProgressAndCompletes)
     EXPECT_EQ(Autoupdate->Label3->Caption(), "100%");
     EXPECT_EQ(ReadFile("setupTnfy.exe"), LoopbackHttpsServer::Pattern(3'000'000));
     // Each transfer counts its body from 0: the version file, then the installer.
-    ASSERT_GE(counts.size(), 3u);
+    ASSERT_GE(counts.size(), 2u);
     EXPECT_EQ(counts.front(), 4);
     EXPECT_TRUE(std::is_sorted(counts.begin() + 1, counts.end()));
     EXPECT_EQ(counts.back(), 3'000'000);
@@ -549,4 +549,21 @@ TEST(VersionFile, FirstLineAndNumber)
         SCOPED_TRACE(QString::fromUtf16(r.text).toStdString());
         EXPECT_EQ(ToInteger(QString::fromUtf16(r.text)), r.value);
     }
+}
+
+TEST_F(UpdateTest, Screenshots)
+{
+    const QString out = qEnvironmentVariable("TARNFLY_SHOTS");
+    if (out.isEmpty())
+        GTEST_SKIP() << "set TARNFLY_SHOTS to a folder to write screenshots";
+    QDir().mkpath(out);
+    Autoupdate->Show();
+    Autoupdate->Handle()->grab().save(out + "/update_new.png");
+    LoopbackHttpsServer server;
+    Use(server);
+    server.SetReply("/version.txt", Body("26"));
+    server.SetReply("/protect/setupTnfy.exe", Body("setup"));
+    Check();
+    Autoupdate->ShowProgress(qint64(23) << 20, qint64(50) << 20);
+    Autoupdate->Handle()->grab().save(out + "/update_checked.png");
 }

@@ -1,0 +1,134 @@
+// A 200 MB installer from a loopback HTTPS server through the update window's
+// client, side by side with the curl command line on the same file in the same
+// run. Prints both throughputs, their ratio (target: at least 0.9 of curl) and
+// the longest gap between two ticks of a 10 ms GUI timer during our download.
+#include "extras/updatecheck.h"
+#include "platform/forms.h"
+#include "platform/sysutils.h"
+#include "tests/support/https_server.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+constexpr qint64 kSize = 200LL * 1000 * 1000;
+constexpr int kRounds = 3;
+
+struct Ours {
+    double seconds = 0;
+    qint64 longestGapMs = 0;
+    int ticks = 0;
+    int reports = 0;
+};
+
+Ours OurDownload(TAutoupdate* w, const QString& url)
+{
+    Ours r;
+    QElapsedTimer clock;
+    qint64 lastTick = -1;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        if (lastTick >= 0)
+            r.longestGapMs = std::max(r.longestGapMs, now - lastTick);
+        lastTick = now;
+        ++r.ticks;
+    });
+    auto work = w->IdHTTP1->OnWork;
+    w->IdHTTP1->OnWork = [&](qint64 c) {
+        ++r.reports;
+        work(c);
+    };
+    clock.start();
+    tick.start(10);
+    w->IdHTTP1->Get(url, QStringLiteral("setupTnfy.exe"));
+    r.seconds = clock.nsecsElapsed() / 1e9;
+    // The gap up to the end of the transfer counts too.
+    r.longestGapMs = std::max(r.longestGapMs, clock.elapsed() - std::max<qint64>(lastTick, 0));
+    tick.stop();
+    w->IdHTTP1->OnWork = work;
+    return r;
+}
+
+// curl's own total time (without starting the process), or -1.
+double CurlDownload(const QString& url, const QString& caFile, const QString& out)
+{
+    QProcess p;
+    p.start(QStringLiteral("curl"), {QStringLiteral("-sS"), QStringLiteral("--http1.1"), QStringLiteral("--cacert"),
+                                     caFile, QStringLiteral("-o"), out, QStringLiteral("-w"),
+                                     QStringLiteral("%{time_total}"), url});
+    if (!p.waitForFinished(600000) || p.exitCode() != 0) {
+        std::fprintf(stderr, "curl failed: %s\n", p.readAllStandardError().constData());
+        return -1;
+    }
+    return p.readAllStandardOutput().trimmed().toDouble();
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return 2;
+    SetDataFolder(dir.path());
+
+    LoopbackHttpsServer server;
+    TlsReply installer;
+    installer.generatedSize = kSize;
+    server.SetReply("/protect/setupTnfy.exe", installer);
+    const QString url = server.BaseUrl() + QStringLiteral("/protect/setupTnfy.exe");
+
+    Application->CreateForm(Autoupdate);
+    Autoupdate->IdHTTP1->CaFile = server.CaFile();
+    Autoupdate->Show();
+
+    std::vector<double> ours, curls;
+    qint64 worstGap = 0;
+    int ticks = 0, reports = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        const double c = CurlDownload(url, server.CaFile(), dir.filePath(QStringLiteral("curl.out")));
+        if (c <= 0)
+            return 1;
+        curls.push_back(c);
+        const Ours o = OurDownload(Autoupdate, url);
+        ours.push_back(o.seconds);
+        worstGap = std::max(worstGap, o.longestGapMs);
+        ticks += o.ticks;
+        reports += o.reports;
+        if (QFileInfo(dir.filePath(QStringLiteral("setupTnfy.exe"))).size() != kSize ||
+            QFileInfo(dir.filePath(QStringLiteral("curl.out"))).size() != kSize) {
+            std::fprintf(stderr, "a download came out the wrong size\n");
+            return 1;
+        }
+        std::printf("round %d: curl %.3f s, update client %.3f s, longest tick gap %lld ms\n", round + 1, c,
+                    o.seconds, static_cast<long long>(o.longestGapMs));
+    }
+    const double mb = kSize / 1e6;
+    const double curlRate = mb / Median(curls), ourRate = mb / Median(ours);
+    const double ratio = ourRate / curlRate;
+    std::printf("curl command line:   %.0f MB/s (median of %d)\n", curlRate, kRounds);
+    std::printf("update client:       %.0f MB/s (median of %d)\n", ourRate, kRounds);
+    std::printf("ratio:               %.2f of curl (target >= 0.90) %s\n", ratio, ratio >= 0.9 ? "PASS" : "FAIL");
+    std::printf("GUI timer (10 ms):   %d ticks, longest gap %lld ms; %d progress reports shown\n", ticks,
+                static_cast<long long>(worstGap), reports);
+    Application->DestroyForms();
+    return ratio >= 0.9 ? 0 : 1;
+}

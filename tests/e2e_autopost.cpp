@@ -1,0 +1,59 @@
+// An Autopost task comes due on the virtual clock, loads its ad from the ad
+// folder and the real browser engine posts that ad to a loopback server.
+#include "adtools/autopost.h"
+#include "main/tarnmain.h"
+#include "platform/timers.h"
+#include "tests/support/harness.h"
+#include "tests/support/loopback_http.h"
+
+namespace {
+
+// Real time for the engine and the network only; the program's timers stay virtual.
+constexpr int kWaitMs = 20000;
+
+class AutopostE2eTest : public AppTest {
+protected:
+    LoopbackHttpServer server;
+};
+
+TEST_F(AutopostE2eTest, DueTaskPostsItsAdThroughTheEngine)
+{
+    WriteSampleData(1);
+    const QByteArray base = server.BaseUrl().toUtf8();
+    WriteFile(QStringLiteral("values.txt"),
+              "<!--0-->\r\n"
+              "<html><body><form id=\"f\" method=\"post\" action=\"" + base + "/post/0\">\r\n"
+              "<input type=\"hidden\" name=\"title\" value=\"AAAA\">\r\n"
+              "<input type=\"hidden\" name=\"url\" value=\"BBBB\">\r\n"
+              "<input type=\"hidden\" name=\"section\" value=\"DDDD\">\r\n"
+              "</form><script>document.getElementById('f').submit();</script></body></html>\r\n"
+              "<!--1-->\r\n");
+    WriteFile(QStringLiteral("ads/promo.msg"),
+              "Promo title\r\nPromo description\r\nhttp://promo.example\r\npromo@mail.example\r\nEducation\r\n");
+    // An icon of its own keeps the engine from asking the server for one.
+    server.SetReply("/post/0", HttpReply{200, "text/html",
+                                         "<html><head><link rel=\"icon\" href=\"data:,\"></head><body>ok</body></html>",
+                                         {}});
+    CreateForms();
+    boxes.clear();
+
+    Form4->Show();
+    Form4->ListBox1->SetItemIndex(Form4->ListBox1->Items().IndexOf(QStringLiteral("promo.msg")));
+    Form4->ComboBox1->SetText(QStringLiteral("9"));
+    Form4->ComboBox2->SetText(QStringLiteral("15"));
+    Form4->ComboBox3->SetText(QStringLiteral("pm"));
+    Form4->Button5->Click();
+    Form4->Button2->Click();
+    ASSERT_EQ(Form4->ListView1->Count(), 1);
+
+    virtualtime::Enable(QDateTime(QDate(2026, 12, 17), QTime(21, 14, 57)));
+    Advance(5000);  // the check at 21:15:02
+    ASSERT_EQ(Form1->Edit1->Text(), QStringLiteral("Promo title"));
+    ASSERT_TRUE(server.WaitForRequests(1, kWaitMs)) << "the task's ad was not posted";
+    ASSERT_EQ(server.Requests().size(), 1);
+    EXPECT_EQ(server.Requests()[0].path, "/post/0");
+    EXPECT_EQ(server.Requests()[0].body, "title=Promo+title&url=http%3A%2F%2Fpromo.example&section=Education");
+    EXPECT_TRUE(boxes.empty());
+}
+
+}  // namespace
