@@ -172,14 +172,47 @@ QString TStaticText::Caption() const
 // ---------------------------------------------------------------- edits
 
 namespace {
-// Binds typing only: setText() is not validated.
+// Binds what the user types or pastes; text set by the program may be longer.
+// A paste that does not fit whole inserts what fits, as typing stops at the
+// limit; a change that inserts nothing that fits is refused.
 class LengthValidator : public QValidator {
 public:
-    LengthValidator(int max, QObject* parent) : QValidator(parent), max_(max) {}
-    State validate(QString& input, int&) const override { return input.size() <= max_ ? Acceptable : Invalid; }
+    LengthValidator(int max, QLineEdit* edit) : QValidator(edit), max_(max), before_(edit->text())
+    {
+        QObject::connect(edit, &QLineEdit::textChanged, this, [this](const QString& t) { before_ = t; });
+    }
+    bool programSet = false;
+
+    State validate(QString& input, int& pos) const override
+    {
+        if (input.size() <= max_)
+            return Acceptable;
+        if (programSet || pos < 0 || pos > input.size())
+            return Invalid;
+        // The change replaced before_[start, keptFrom) with input[start, pos):
+        // what follows the cursor is old text.
+        const qsizetype after = input.size() - pos;
+        const qsizetype keptFrom = before_.size() - after;
+        if (keptFrom < 0 || QStringView(input).mid(pos) != QStringView(before_).mid(keptFrom))
+            return Invalid;
+        qsizetype start = 0;
+        const qsizetype limit = std::min<qsizetype>(pos, keptFrom);
+        while (start < limit && input.at(start) == before_.at(start))
+            ++start;
+        const qsizetype excess = input.size() - max_;
+        qsizetype cut = pos - excess;  // keep the inserted text up to here
+        if (cut > start && input.at(cut - 1).isHighSurrogate())
+            --cut;
+        if (cut <= start)
+            return Invalid;
+        input.remove(cut, pos - cut);
+        pos = static_cast<int>(cut);
+        return Acceptable;
+    }
 
 private:
     int max_;
+    QString before_;
 };
 }  // namespace
 
@@ -196,7 +229,12 @@ QString TEdit::Text() const
 
 void TEdit::SetText(const QString& text)
 {
+    auto* limit = dynamic_cast<LengthValidator*>(const_cast<QValidator*>(edit_->validator()));
+    if (limit)
+        limit->programSet = true;
     edit_->setText(text);
+    if (limit)
+        limit->programSet = false;
     edit_->setCursorPosition(0);
 }
 

@@ -93,7 +93,8 @@ public:
     TEdit(QWidget* parent, const QString& name);
     QString Text() const;
     void SetText(const QString& text);  // not bound by MaxLength
-    // Limits typing only; 0 means no limit.
+    // Limits what the user types or pastes (a paste inserts what fits); 0
+    // means no limit.
     void SetMaxLength(int n);
     void SetReadOnly(bool on);
     // The user changed the text (typing, pasting).

@@ -1,0 +1,86 @@
+// Edits: the typing limit binds pasted text as it binds typed text.
+#include "main/tarnmain.h"
+#include "platform/controls.h"
+#include "tests/support/harness.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QWidget>
+
+namespace {
+
+struct PasteCase {
+    const char* name;
+    QString before;
+    int cursor;
+    int selected;  // characters selected from the cursor on
+    QString pasted;
+    QString after;
+    int cursorAfter;
+};
+
+class PasteLimit : public ::testing::TestWithParam<PasteCase> {};
+
+TEST_P(PasteLimit, InsertsWhatFits)
+{
+    const PasteCase& c = GetParam();
+    QWidget parent;
+    TEdit edit(&parent, QStringLiteral("Edit"));
+    edit.SetMaxLength(10);
+    edit.SetText(c.before);
+    int changes = 0;
+    edit.OnChange = [&] { ++changes; };
+    QLineEdit* line = edit.Line();
+    line->setCursorPosition(c.cursor);
+    if (c.selected > 0)
+        line->setSelection(c.cursor, c.selected);
+    QGuiApplication::clipboard()->setText(c.pasted);
+
+    QTest::keyClick(line, Qt::Key_V, Qt::ControlModifier);
+
+    EXPECT_EQ(edit.Text(), c.after);
+    EXPECT_EQ(line->cursorPosition(), c.cursorAfter);
+    EXPECT_EQ(changes, c.after == c.before ? 0 : 1);
+    // Typing at the limit still stops.
+    if (edit.Text().size() == 10) {
+        QTest::keyClicks(line, QStringLiteral("z"));
+        EXPECT_EQ(edit.Text(), c.after);
+    }
+}
+
+const QString kSmile = QString::fromUtf8("\xF0\x9F\x98\x80");  // two UTF-16 units
+
+INSTANTIATE_TEST_SUITE_P(
+    Pastes, PasteLimit,
+    ::testing::Values(PasteCase{"FitsWhole", "abc", 3, 0, "def", "abcdef", 6},
+                      PasteCase{"IntoEmptyCutAtLimit", "", 0, 0, "abcdefghijklmno", "abcdefghij", 10},
+                      PasteCase{"InTheMiddleKeepsTheTail", "12345", 2, 0, "abcdefgh", "12abcde345", 7},
+                      PasteCase{"OverASelection", "12345", 1, 2, "abcdefghij", "1abcdefg45", 8},
+                      PasteCase{"SameCharactersAsTheText", "aaaa", 0, 0, "aaaaaaaaaa", "aaaaaaaaaa", 6},
+                      PasteCase{"FullFieldTakesNothing", "0123456789", 4, 0, "x", "0123456789", 4},
+                      PasteCase{"NoHalfCharacter", "123456789", 9, 0, kSmile + "x", "123456789", 9},
+                      PasteCase{"WholeCharacterThatFits", "12345678", 8, 0, kSmile + "x", "12345678" + kSmile, 10}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class PasteIntoAdField : public AppTest {};
+
+TEST_F(PasteIntoAdField, LongPasteFillsTheFieldToItsLimit)
+{
+    WriteSampleData();
+    CreateForms();
+    Advance(5000);
+    for (TEdit* e : {Form1->Edit1, Form1->Edit2, Form1->Edit4}) {
+        e->SetText(QString());
+        QGuiApplication::clipboard()->setText(QString(300, 'p'));
+        QTest::keyClick(e->Line(), Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(e->Text(), QString(200, 'p')) << e->Name().toStdString();
+    }
+    // The address field has no limit.
+    Form1->Edit3->SetText(QString());
+    QTest::keyClick(Form1->Edit3->Line(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Form1->Edit3->Text(), QString(300, 'p'));
+}
+
+}  // namespace
