@@ -1,77 +1,53 @@
-// Start-up load of a large script database and one page build for its last
-// site. Prints the figures and PASS or FAIL for each target.
-#include "main/tarnmain.h"
-#include "platform/forms.h"
-#include "platform/sysutils.h"
+// Script database figures at 1,000, 10,000 and 100,000 sites, side by side:
+// the start-up load, one page build, memory against the file's size and the
+// load against a plain `wc -l` of the same file; then the program's peak
+// memory from its start to the main window with the sample folder.
+//
+//   build/bench/tarnfly_bench [sample folder]
+//
+// Each figure comes from a child process of its own, so one size's memory
+// does not count against the next. Prints PASS or FAIL for each target.
+#include "bench/bench_common.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr int kSites = 10000;
+using Figures = std::map<std::string, double>;
 
-// Resident memory in bytes, from /proc/self/status.
-long long ResidentBytes()
+// Runs this program again with the given arguments; reads its "key value" lines.
+Figures RunChild(const QStringList& args, const QString& wrapper = {})
 {
-    std::ifstream f("/proc/self/status");
-    std::string line;
-    while (std::getline(f, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::atoll(line.c_str() + 6) * 1024;
-    return -1;
-}
-
-// A marker and 19 lines like a site's submission form: 20 lines a site.
-QByteArray Database()
-{
-    QByteArray out = "<!-- script database: " + QByteArray::number(kSites) + " sites -->\r\n";
-    for (int i = 0; i < kSites; ++i) {
-        const QByteArray n = QByteArray::number(i);
-        out += "<!--" + n + "-->\r\n";
-        out += "<html><head><title>Submit to site " + n + "</title></head>\r\n";
-        out += "<body onload=\"document.forms[0].submit()\">\r\n";
-        out += "<form method=\"post\" action=\"http://site" + n + ".example/cgi-bin/add.cgi\">\r\n";
-        out += "<input type=\"hidden\" name=\"title\" value=\"AAAA\">\r\n";
-        out += "<input type=\"hidden\" name=\"url\" value=\"BBBB\">\r\n";
-        out += "<input type=\"hidden\" name=\"email\" value=\"CCCC\">\r\n";
-        out += "<input type=\"hidden\" name=\"category\" value=\"DDDD\">\r\n";
-        out += "<input type=\"hidden\" name=\"site\" value=\"" + n + "\">\r\n";
-        out += "<input type=\"hidden\" name=\"lang\" value=\"en\">\r\n";
-        out += "<input type=\"hidden\" name=\"agree\" value=\"yes\">\r\n";
-        out += "<input type=\"hidden\" name=\"notify\" value=\"CCCC\">\r\n";
-        out += "<input type=\"hidden\" name=\"keywords\" value=\"DDDD, AAAA\">\r\n";
-        out += "<input type=\"hidden\" name=\"return\" value=\"BBBB\">\r\n";
-        out += "<input type=\"hidden\" name=\"source\" value=\"directory\">\r\n";
-        out += "<input type=\"submit\" value=\"Add\">\r\n";
-        out += "</form>\r\n";
-        out += "<p>If nothing happens, press the button.</p>\r\n";
-        out += "</body>\r\n";
-        out += "</html>\r\n";
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const QString self = QCoreApplication::applicationFilePath();
+    if (wrapper.isEmpty())
+        p.start(self, args);
+    else
+        p.start(wrapper, QStringList{QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1024x768x24"), self} + args);
+    if (!p.waitForFinished(600000) || p.exitCode() != 0) {
+        std::fprintf(stderr, "child %s failed\n", qPrintable(args.join(' ')));
+        return {};
     }
-    out += "<!--" + QByteArray::number(kSites) + "-->\r\n";
-    return out;
-}
-
-void Write(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        std::exit(2);
+    Figures f;
+    for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> kv = line.split(' ');
+        if (kv.size() == 2)
+            f[kv[0].toStdString()] = kv[1].toDouble();
     }
+    return f;
 }
 
 const char* Verdict(bool ok)
@@ -83,87 +59,78 @@ const char* Verdict(bool ok)
 
 int main(int argc, char** argv)
 {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
+    if (argc >= 3 && std::string(argv[1]) == "--sites")
+        return bench::RunSites(argc, argv, std::atoi(argv[2]));
+    if (argc >= 3 && std::string(argv[1]) == "--startup")
+        return bench::RunStartup(argc, argv, QString::fromLocal8Bit(argv[2]));
 
-    QTemporaryDir dir;
-    if (!dir.isValid())
-        return 2;
-    const QString root = dir.path();
-    SetDataFolder(root);
-    SetExecutableFolder(root + QStringLiteral("/bin"));
-    QDir(root).mkpath(QStringLiteral("bin"));
+    QCoreApplication app(argc, argv);
+    const std::vector<int> sizes{1000, 10000, 100000};
+    std::vector<Figures> rows;
+    for (int n : sizes)
+        rows.push_back(RunChild({QStringLiteral("--sites"), QString::number(n)}));
 
-    const QByteArray db = Database();
-    Write(root + QStringLiteral("/values.txt"), db);
-    QByteArray names, urls;
-    for (int i = 0; i < kSites; ++i) {
-        names += "Site " + QByteArray::number(i) + "\r\n";
-        urls += "http://site" + QByteArray::number(i) + ".example/\r\n";
+    std::printf("%-38s", "script database");
+    for (int n : sizes)
+        std::printf("%14d", n);
+    std::printf("\n");
+    auto row = [&](const char* label, const char* key, const char* fmt, double scale = 1) {
+        std::printf("%-38s", label);
+        for (const Figures& f : rows) {
+            const auto it = f.find(key);
+            if (it == f.end())
+                std::printf("%14s", "-");
+            else
+                std::printf(fmt, it->second * scale);
+        }
+        std::printf("\n");
+    };
+    row("  lines", "lines", "%14.0f");
+    row("  file size (MB)", "file_bytes", "%14.2f", 1e-6);
+    row("  wc -l (ms)", "wc_ms", "%14.2f");
+    row("  load (ms)", "load_ms", "%14.2f");
+    row("  load / wc -l", "load_over_wc", "%14.2f");
+    row("  memory held / file size", "held_ratio", "%14.2f");
+    row("  peak during load / file size", "peak_ratio", "%14.2f");
+    row("  page build median (ms)", "build_median_ms", "%14.4f");
+    row("  page build worst (ms)", "build_worst_ms", "%14.4f");
+    row("  of which the cut, median (ms)", "cut_median_ms", "%14.4f");
+
+    const Figures& small = rows.front();
+    const Figures& large = rows.back();
+    if (!small.empty() && !large.empty()) {
+        const double b1 = small.at("build_median_ms"), b100 = large.at("build_median_ms");
+        std::printf("targets at 100,000 sites:\n");
+        std::printf("  page build within 2x of 1,000 sites (%.2fx)        %s\n", b100 / b1, Verdict(b100 <= 2 * b1));
+        std::printf("  page build under 0.1 ms (%.4f ms)               %s\n", b100, Verdict(b100 < 0.1));
+        std::printf("  load under 150 ms (%.1f ms)                       %s\n", large.at("load_ms"),
+                    Verdict(large.at("load_ms") < 150));
+        std::printf("  memory under 1.5x the file (%.2fx)                 %s\n", large.at("held_ratio"),
+                    Verdict(large.at("held_ratio") < 1.5));
     }
-    Write(root + QStringLiteral("/data.txt"), names);
-    Write(root + QStringLiteral("/urls.txt"), urls);
-    Write(root + QStringLiteral("/ads/standart.msg"),
-          "My title\r\nMy description\r\nhttp://www.mysite.example/\r\nme@mysite.example\r\nBusiness\r\n");
 
-    // ---- the start-up load into a hidden list
-    double loadMs = 0;
-    long long listBytes = 0;
-    int lines = 0;
-    {
-        TListBox list(nullptr, QStringLiteral("ListBox5"));
-        const long long before = ResidentBytes();
-        QElapsedTimer t;
-        t.start();
-        list.Items().LoadFromFile(QStringLiteral("values.txt"));
-        loadMs = t.nsecsElapsed() / 1e6;
-        listBytes = ResidentBytes() - before;
-        lines = list.Items().Count();
+    // The program's own start-up, on the display there is, else a virtual one.
+    QString sample = argc >= 2 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (sample.isEmpty())
+        sample = QStringLiteral(TARNFLY_SOURCE_DIR "/sample");
+    QString wrapper;
+    QString where = QStringLiteral("the display %1").arg(qEnvironmentVariable("DISPLAY"));
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        wrapper = QStringLiteral("xvfb-run");
+        where = QStringLiteral("a virtual display (xvfb-run)");
     }
-
-    // ---- one page build for the last site, in the main window
-    TWebBrowser::SetEngineEnabled(false);  // loading the page is the engine's business, not the build's
-    Application->CreateForm(Form1);
-    Form1->ListBox5->Items().LoadFromFile(QStringLiteral("values.txt"));
-    const int last = kSites - 1;
-    std::vector<double> builds;
-    for (int r = 0; r < 200; ++r) {
-        QElapsedTimer t;
-        t.start();
-        Form1->BuildSitePage(last);
-        builds.push_back(t.nsecsElapsed() / 1e6);
+    const Figures s = RunChild({QStringLiteral("--startup"), sample}, wrapper);
+    std::printf("start-up with %s, on %s:\n", qPrintable(sample), qPrintable(where));
+    if (s.empty()) {
+        std::printf("  (could not run)\n");
+        return 1;
     }
-    std::vector<double> cuts;
-    for (int r = 0; r < 200; ++r) {
-        Form1->ListBox6->Items().Clear();
-        QElapsedTimer t;
-        t.start();
-        Form1->CutSiteBlock(last);
-        cuts.push_back(t.nsecsElapsed() / 1e6);
-    }
-    Form1->ListBox6->Items().Clear();
-    std::sort(cuts.begin(), cuts.end());
-    const QFileInfo page(Form1->SubmissionPagePath());
-    const double first = builds.front();
-    std::sort(builds.begin(), builds.end());
-    const double median = builds[builds.size() / 2];
-    const double worst = builds.back();
-    const long long rss = ResidentBytes();
-    Application->DestroyForms();
-
-    const double fileMb = db.size() / 1e6;
-    const double ratio = double(listBytes) / double(db.size());
-    std::printf("script database: %d sites, %d lines, %.2f MB, %.1f bytes a line\n", kSites, lines, fileMb,
-                double(db.size()) / lines);
-    std::printf("load into hidden list:      %8.1f ms   target < 300 ms   %s\n", loadMs, Verdict(loadMs < 300));
-    std::printf("page build, last site:      %8.3f ms median, %.3f ms first, %.3f ms worst of %zu"
-                "   target < 1 ms   %s\n",
-                median, first, worst, builds.size(), Verdict(median < 1.0));
-    std::printf("  of which the cut:         %8.3f ms median\n", cuts[cuts.size() / 2]);
-    std::printf("page written: %lld bytes\n", static_cast<long long>(page.size()));
-    std::printf("resident memory of the list: %6.1f MB = %.2f x the file, %.0f bytes a line   target < 3 x   %s\n",
-                listBytes / 1e6, ratio, double(listBytes) / lines, Verdict(ratio < 3.0));
-    std::printf("resident memory of the process at the end: %.1f MB\n", rss / 1e6);
+    std::printf("  splash first painted after            %8.1f ms (data files loaded after %.1f ms)\n",
+                s.at("splash_paint_ms"), s.at("data_loaded_ms"));
+    std::printf("  main window shown after               %8.1f ms\n", s.at("main_shown_ms"));
+    std::printf("  peak memory to the main window        %8.1f MB   target < 70 MB   %s\n", s.at("peak_kb") / 1024,
+                Verdict(s.at("peak_kb") / 1024 < 70));
+    std::printf("  threads at the main window            %8.0f\n", s.at("threads"));
+    std::printf("  OpenGL driver mapped                  %8s\n", s.at("gl_mapped") != 0 ? "yes" : "no");
     return 0;
 }

@@ -1,16 +1,14 @@
-// Site page builder: cuts a site's block out of the script database, puts the
-// ad into its placeholders, writes the submission page and loads it in the
-// hidden browser.
+// Site page builder: cuts a site's block out of the script database and puts
+// the ad into its placeholders; the main window writes the page and loads it
+// in the hidden browser (tarnmain_page.cpp).
 #include "main/sitepage.h"
-
-#include "main/tarnmain.h"
-#include "platform/sysutils.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <unistd.h>
 
 namespace sitepage {
@@ -18,6 +16,94 @@ namespace sitepage {
 QString Marker(qint64 site)
 {
     return QStringLiteral("<!--") + QString::number(site) + QStringLiteral("-->");
+}
+
+qint64 MarkerNumber(QByteArrayView line)
+{
+    const qsizetype digits = line.size() - 7;
+    if (digits < 1 || digits > 18 || !line.startsWith("<!--") || !line.endsWith("-->"))
+        return -1;
+    const QByteArrayView number = line.sliced(4, digits);
+    if (number[0] == '0' && digits > 1)
+        return -1;
+    qint64 n = 0;
+    for (char c : number) {
+        if (c < '0' || c > '9')
+            return -1;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+void MarkerIndex::Build(const TStringList& db)
+{
+    entries_.clear();
+    const int n = db.Count();
+    for (int k = 0; k < n; ++k) {
+        const QByteArrayView line = db.Bytes(k);
+        // Most lines are not markers; the first byte tells.
+        if (line.size() < 8 || line[0] != '<')
+            continue;
+        const qint64 number = MarkerNumber(line);
+        if (number >= 0)
+            entries_.push_back({number, k});
+    }
+    // Lines were visited in order, so a stable sort keeps each number's lines in file order.
+    std::stable_sort(entries_.begin(), entries_.end(),
+                     [](const Entry& a, const Entry& b) { return a.number < b.number; });
+    entries_.shrink_to_fit();
+    db_ = &db;
+    revision_ = db.Revision();
+}
+
+std::span<const MarkerIndex::Entry> MarkerIndex::Lines(qint64 number) const
+{
+    const auto range = std::equal_range(entries_.begin(), entries_.end(), Entry{number, 0},
+                                        [](const Entry& a, const Entry& b) { return a.number < b.number; });
+    return {range.first, range.second};
+}
+
+namespace {
+// The lines that read exactly as the marker of `number`: from the index, or,
+// for a number no marker line can have, by looking at every line.
+std::vector<int> markerLines(const TStringList& db, const MarkerIndex& index, qint64 number)
+{
+    std::vector<int> out;
+    if (number >= 0) {
+        for (const MarkerIndex::Entry& e : index.Lines(number))
+            out.push_back(e.line);
+        return out;
+    }
+    const QByteArray marker = Marker(number).toUtf8();
+    for (int k = 0; k < db.Count(); ++k)
+        if (!db.Is8Bit(k) && db.Bytes(k) == marker)
+            out.push_back(k);
+    return out;
+}
+}  // namespace
+
+void CutBlock(const TStringList& db, const MarkerIndex& index, int site, QStringList& page)
+{
+    const int n = db.Count();
+    const std::vector<int> ends = markerLines(db, index, qint64(site) + 1);
+    // Every start marker starts a copy, also one inside a block already copied.
+    for (int k : markerLines(db, index, site)) {
+        const auto close = std::upper_bound(ends.begin(), ends.end(), k);
+        const int stop = close == ends.end() ? n : *close;
+        for (int j = k + 1; j < stop; ++j)
+            page.append(db.Strings(j));
+        if (close == ends.end())
+            RaiseListIndexError(n);
+    }
+}
+
+void CutBlock(const QStringList& db, int site, QStringList& page)
+{
+    TStringList list;
+    list.Assign(db);
+    MarkerIndex index;
+    index.Build(list);
+    CutBlock(list, index, site, page);
 }
 
 QString EscapeHtml(const QString& text)
@@ -47,16 +133,48 @@ QString EscapeHtml(const QString& text)
     return out;
 }
 
-QString FillLine(const QString& line, const std::array<QString, 4>& values)
+QString EscapeScriptString(const QString& text)
 {
-    // The four placeholders are runs of different letters, so their first
-    // occurrences never overlap: find them all in the template line, then
-    // splice the values in one pass.
-    struct Hit {
-        qsizetype pos;
-        size_t which;
-    };
-    std::array<Hit, 4> hits{};
+    QString out;
+    out.reserve(text.size() + 8);
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        switch (c) {
+        case u'\\': out += QLatin1String("\\\\"); break;
+        case u'"': out += QLatin1String("\\\""); break;
+        case u'\'': out += QLatin1String("\\'"); break;
+        case u'`': out += QLatin1String("\\`"); break;
+        case u'\n': out += QLatin1String("\\n"); break;
+        case u'\r': out += QLatin1String("\\r"); break;
+        case 0x2028: out += QLatin1String("\\u2028"); break;
+        case 0x2029: out += QLatin1String("\\u2029"); break;
+        case u'<':
+            // "</script" would end the element, "<!--" would change how it is read.
+            if (i + 1 < n && text[i + 1] == u'/')
+                out += QLatin1String("<\\/"), ++i;
+            else if (i + 1 < n && text[i + 1] == u'!')
+                out += QLatin1String("\\x3C");
+            else
+                out += QChar(c);
+            break;
+        default: out += QChar(c);
+        }
+    }
+    return out;
+}
+
+namespace {
+
+struct Hit {
+    qsizetype pos;
+    size_t which;
+};
+
+// The first occurrence of each placeholder in the line, by position. The four
+// placeholders are runs of different letters, so these never overlap.
+size_t findHits(const QString& line, std::array<Hit, 4>& hits)
+{
     size_t count = 0;
     for (size_t p = 0; p < kPlaceholders.size(); ++p) {
         const qsizetype pos = line.indexOf(QLatin1String(kPlaceholders[p]));
@@ -67,22 +185,147 @@ QString FillLine(const QString& line, const std::array<QString, 4>& values)
             hits[at] = hits[at - 1];
         hits[at] = {pos, p};
     }
-    if (count == 0)
-        return line;
+    return count;
+}
 
+// Just enough of the way HTML is read to tell a script element's text from
+// the rest: markup, comments, tags with quoted attribute values.
+class HtmlContext {
+public:
+    bool InScript() const { return state_ == State::Script; }
+
+    // Reads the line up to `to`.
+    void Advance(QStringView line, qsizetype to)
+    {
+        while (pos_ < to) {
+            const QChar c = line[pos_];
+            const QStringView rest = line.sliced(pos_ + 1);
+            switch (state_) {
+            case State::Data:
+                if (c == u'<' && rest.startsWith(u"!--")) {
+                    state_ = State::Comment;
+                    pos_ += 4;
+                    continue;
+                }
+                if (c == u'<' && startsTag(rest, u"script")) {
+                    enterTag(State::ScriptTag);
+                    pos_ += 7;
+                    continue;
+                }
+                if (c == u'<' && !rest.isEmpty() && (rest[0].isLetter() || rest[0] == u'/'))
+                    enterTag(State::Tag);
+                break;
+            case State::Tag:
+            case State::ScriptTag:
+                if (quote_ != 0) {
+                    if (c == quote_)
+                        quote_ = 0;
+                } else if ((c == u'"' || c == u'\'') && afterEquals_) {
+                    quote_ = c.unicode();
+                } else if (c == u'>') {
+                    state_ = state_ == State::ScriptTag ? State::Script : State::Data;
+                } else if (c == u'=') {
+                    afterEquals_ = true;
+                } else if (!c.isSpace()) {
+                    afterEquals_ = false;
+                }
+                break;
+            case State::Comment:
+                if (c == u'-' && rest.startsWith(u"->")) {
+                    state_ = State::Data;
+                    pos_ += 3;
+                    continue;
+                }
+                break;
+            case State::Script:
+                if (c == u'<' && startsTag(rest, u"/script")) {
+                    enterTag(State::Tag);
+                    pos_ += 8;
+                    continue;
+                }
+                break;
+            }
+            ++pos_;
+        }
+    }
+    void NextLine() { pos_ = 0; }
+
+private:
+    enum class State { Data, Tag, ScriptTag, Comment, Script };
+    static bool startsTag(QStringView rest, QStringView name)
+    {
+        if (!rest.startsWith(name, Qt::CaseInsensitive))
+            return false;
+        if (rest.size() == name.size())
+            return true;
+        const QChar next = rest[name.size()];
+        return next.isSpace() || next == u'/' || next == u'>';
+    }
+    void enterTag(State s)
+    {
+        state_ = s;
+        quote_ = 0;
+        afterEquals_ = false;
+    }
+    State state_ = State::Data;
+    char16_t quote_ = 0;
+    bool afterEquals_ = false;
+    qsizetype pos_ = 0;
+};
+
+template <class ValueFor>
+QString splice(const QString& line, const std::array<Hit, 4>& hits, size_t count, ValueFor valueFor)
+{
     QString out;
-    qsizetype size = line.size();
-    for (size_t h = 0; h < count; ++h)
-        size += values[hits[h].which].size() - 4;
-    out.reserve(size);
+    out.reserve(line.size() + 64);
     qsizetype at = 0;
     for (size_t h = 0; h < count; ++h) {
         out += QStringView(line).mid(at, hits[h].pos - at);
-        out += values[hits[h].which];
+        out += valueFor(h);
         at = hits[h].pos + 4;
     }
     out += QStringView(line).mid(at);
     return out;
+}
+
+}  // namespace
+
+QString FillLine(const QString& line, const std::array<QString, 4>& values)
+{
+    std::array<Hit, 4> hits{};
+    const size_t count = findHits(line, hits);
+    if (count == 0)
+        return line;
+    return splice(line, hits, count, [&](size_t h) -> const QString& { return values[hits[h].which]; });
+}
+
+void FillPage(QStringList& lines, const std::array<QString, 4>& ad)
+{
+    std::array<QString, 4> html, script;
+    for (size_t i = 0; i < ad.size(); ++i) {
+        html[i] = EscapeHtml(ad[i]);
+        script[i] = EscapeScriptString(ad[i]);
+    }
+    HtmlContext context;
+    for (QString& line : lines) {
+        std::array<Hit, 4> hits{};
+        const size_t count = findHits(line, hits);
+        if (count > 0) {
+            // Where each placeholder stands is read from the page as written.
+            std::array<bool, 4> inScript{};
+            for (size_t h = 0; h < count; ++h) {
+                context.Advance(line, hits[h].pos);
+                inScript[h] = context.InScript();
+            }
+            context.Advance(line, line.size());
+            line = splice(line, hits, count, [&](size_t h) -> const QString& {
+                return inScript[h] ? script[hits[h].which] : html[hits[h].which];
+            });
+        } else {
+            context.Advance(line, line.size());
+        }
+        context.NextLine();
+    }
 }
 
 namespace {
@@ -120,54 +363,3 @@ QString PageFolder(const QString& programFolder)
 }
 
 }  // namespace sitepage
-
-void TForm1::BuildSitePage(int i)
-{
-    ListBox6->Items().Clear();
-    CutSiteBlock(i);
-    FillPlaceholders();
-    const QString page = SubmissionPagePath();
-    ListBox6->Items().SaveToFile(page);
-    WebBrowser2->Navigate(page);
-    ListBox6->Items().Clear();
-}
-
-void TForm1::CutSiteBlock(int i)
-{
-    QStringList page = ListBox6->Items().Lines();
-    try {
-        sitepage::CutBlock(ListBox5->Items(), i, page);
-    } catch (...) {
-        // What was copied stays until the next build empties the list.
-        ListBox6->Items().Assign(page);
-        throw;
-    }
-    ListBox6->Items().Assign(page);
-}
-
-void TForm1::FillPlaceholders()
-{
-    // Escaped once here: the browser decodes the entities, so the site gets
-    // the ad exactly as typed, and no ad text can end a value or add markup.
-    const std::array<QString, 4> values{
-        sitepage::EscapeHtml(Edit1->Text()),
-        sitepage::EscapeHtml(Edit3->Text()),
-        sitepage::EscapeHtml(Edit4->Text()),
-        sitepage::EscapeHtml(ComboBox1->Text()),
-    };
-    QStringList lines = ListBox6->Items().Lines();
-    for (QString& line : lines)
-        line = sitepage::FillLine(line, values);
-    ListBox6->Items().Assign(lines);
-}
-
-QString TForm1::SubmissionPagePath() const
-{
-    return sitepage::PageFolder(ProgramFolder) + QStringLiteral("sss.html");
-}
-
-bool TForm1::WebBrowser2NewWindow2()
-{
-    // Cancel: the hidden browser never opens a window.
-    return true;
-}

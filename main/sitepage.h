@@ -5,32 +5,41 @@
 #include "platform/classes.h"
 #include "platform/sysutils.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <array>
 #include <functional>
+#include <span>
+#include <vector>
 
 namespace sitepage {
 
 // The marker line of a site: "<!--" + decimal number + "-->".
 QString Marker(qint64 site);
+// The number a marker line stands for, or -1 for any other line (a sign, a
+// leading zero or a blank makes it an ordinary line).
+qint64 MarkerNumber(QByteArrayView line);
 
-inline QStringView LineAt(const QStringList& db, qsizetype k)
-{
-    return db.at(k);
-}
-inline qsizetype LineCount(const QStringList& db)
-{
-    return db.size();
-}
-inline QStringView LineAt(const TStringList& db, qsizetype k)
-{
-    return db.View(k);
-}
-inline qsizetype LineCount(const TStringList& db)
-{
-    return db.Count();
-}
+// Where the marker lines of a script database are, made in one pass when the
+// database loads, so that cutting a block costs only that block.
+class MarkerIndex {
+public:
+    struct Entry {
+        qint64 number;
+        int line;
+    };
+    void Build(const TStringList& db);
+    // Made from this list as it is now.
+    bool IsFor(const TStringList& db) const { return db_ == &db && revision_ == db.Revision(); }
+    // The marker lines of `number`, in file order.
+    std::span<const Entry> Lines(qint64 number) const;
+
+private:
+    std::vector<Entry> entries_;  // by number, then by line
+    const TStringList* db_ = nullptr;
+    quint64 revision_ = 0;
+};
 
 // Appends to `page` the block of `site` from the script database `db`: for
 // every line equal to the site's start marker, the lines after it up to the
@@ -38,36 +47,29 @@ inline qsizetype LineCount(const TStringList& db)
 // marker directly followed by its closing marker gives nothing. When a start
 // marker has no closing marker after it, raises "List index out of bounds (n)"
 // with n the number of lines of `db`; lines copied before stay in `page`.
-template <class Db>
-void CutBlock(const Db& db, int site, QStringList& page)
-{
-    const QString start = Marker(site);
-    const QString end = Marker(qint64(site) + 1);
-    const qsizetype n = LineCount(db);
-    // Every start marker starts a copy, also one inside a block already copied.
-    for (qsizetype k = 0; k < n; ++k) {
-        if (LineAt(db, k) != start)
-            continue;
-        for (qsizetype j = k + 1;; ++j) {
-            if (j >= n)
-                RaiseListIndexError(static_cast<int>(n));
-            const QStringView line = LineAt(db, j);
-            if (line == end)
-                break;
-            page.append(line.toString());
-        }
-    }
-}
+// `index` must be made from `db` as it is.
+void CutBlock(const TStringList& db, const MarkerIndex& index, int site, QStringList& page);
+// The same for a database given as lines.
+void CutBlock(const QStringList& db, int site, QStringList& page);
 
 // Text made safe for HTML text and attribute values: & < > " '.
 QString EscapeHtml(const QString& text);
+// Text made safe inside a JavaScript string literal in a <script> element:
+// quotes, backslash, line ends, and "</" or "<!" that would end or confuse
+// the element.
+QString EscapeScriptString(const QString& text);
 
-// Placeholders in the order of the values given to FillLine.
+// Placeholders in the order of the values given to FillLine and FillPage.
 inline constexpr std::array<const char*, 4> kPlaceholders{"AAAA", "BBBB", "CCCC", "DDDD"};
 
 // The line with the first occurrence of each placeholder in the line's own
 // text replaced by its value; text inside inserted values is never searched.
 QString FillLine(const QString& line, const std::array<QString, 4>& values);
+
+// Fills every line of a page with the ad's values (title, URL, e-mail,
+// section), each escaped for where its placeholder stands: inside a <script>
+// element as a JavaScript string, everywhere else for HTML.
+void FillPage(QStringList& lines, const std::array<QString, 4>& ad);
 
 // The folder the submission page goes to: the program folder, or, when that
 // folder exists but may not be written (an installed program), the user's own

@@ -77,7 +77,11 @@ void TForm1::FormCreate()
     const bool urlsOk = load(ListBox1, "urls.txt");
     const bool namesOk = load(ListBox2, "data.txt");
     const bool adOk = load(ListBox3, "ads/standart.msg");
-    const bool scriptsOk = load(ListBox5, "values.txt");
+    bool scriptsOk = false;
+    Dispatch([&] {
+        LoadScriptDatabase();
+        scriptsOk = true;
+    });
 
     // The site browser's range fits the site list whatever loaded.
     ResetSiteBrowser();

@@ -2,6 +2,7 @@
 // and the settings, with the submission engine behind them.
 #pragma once
 
+#include "main/sitepage.h"
 #include "platform/controls.h"
 #include "platform/forms.h"
 #include "platform/shell.h"
@@ -164,6 +165,9 @@ public:
     void BitBtn4Click();
 
     // ---- page builder
+    // Where the marker lines of ListBox5 are; made when the database loads.
+    sitepage::MarkerIndex ScriptIndex;
+    void LoadScriptDatabase();  // "values.txt" into ListBox5, and its index
     void BuildSitePage(int i);
     void CutSiteBlock(int i);
     void FillPlaceholders();

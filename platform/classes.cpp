@@ -4,30 +4,61 @@
 #include "platform/textfile.h"
 
 #include <QFile>
-#include <QStringDecoder>
 
 #include <cerrno>
+#include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-// Calls onLine(start, length) for every line of the text: a line ends at
-// CR LF, a lone CR or a lone LF; the last line needs no line end.
-template <class Ch, class OnLine>
-void forEachLine(const Ch* p, qsizetype n, OnLine onLine)
+// The offset of the first CR, LF or non-ASCII byte in [p + i, p + n), or n.
+qsizetype nextSpecialByte(const unsigned char* p, qsizetype i, qsizetype n)
 {
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        if (p[i] == Ch('\r') || p[i] == Ch('\n')) {
-            onLine(start, i - start);
-            if (p[i] == Ch('\r') && i + 1 < n && p[i + 1] == Ch('\n'))
-                ++i;
-            start = i + 1;
-        }
+#ifdef __SSE2__
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)), v));
+        if (mask != 0)
+            return i + __builtin_ctz(static_cast<unsigned>(mask));
     }
-    if (start < n)
-        onLine(start, n - start);
+#endif
+    for (; i < n; ++i)
+        if (p[i] == '\n' || p[i] == '\r' || p[i] >= 0x80)
+            return i;
+    return n;
+}
+// How many LF bytes the text holds: lines to make room for (a file with lone
+// CRs for line ends gets more room as it goes).
+qsizetype countLineFeeds(const unsigned char* p, qsizetype n)
+{
+    qsizetype count = 0, i = 0;
+#ifdef __SSE2__
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        count += __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf))));
+    }
+#endif
+    for (; i < n; ++i)
+        count += p[i] == '\n';
+    return count;
+}
+
+// A large buffer in large pages: far fewer pages to fault in and map.
+void adviseLargePages(void* data, size_t size)
+{
+    constexpr quintptr kLarge = quintptr(2) << 20;
+    const auto from = (reinterpret_cast<quintptr>(data) + kLarge - 1) & ~(kLarge - 1);
+    const auto to = (reinterpret_cast<quintptr>(data) + size) & ~(kLarge - 1);
+    if (to > from)
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 }  // namespace
 
@@ -36,41 +67,65 @@ void TStringList::raiseIndex(qsizetype index)
     RaiseListIndexError(static_cast<int>(index));
 }
 
-TStringList::Span TStringList::store(QStringView s)
+QString TStringList::Strings(int index) const
 {
-    const Span span{text_.size(), s.size()};
-    text_.append(s);
-    return span;
+    const QByteArrayView b = Bytes(index);
+    return Is8Bit(index) ? DecodeWindows1252(b) : DecodeUtf8(b);
 }
 
-void TStringList::compactIfWasteful()
+void TStringList::splice(qsizetype from, qsizetype to, const QStringList& lines)
 {
-    if (unused_ < 4096 || unused_ < text_.size() / 2)
+    const qsizetype count = Count();
+    if (from == count && to == count) {
+        // Appending: the end of the last line becomes the start of the next.
+        if (lines.isEmpty())
+            return;
+        if (starts_.empty()) {
+            bytes_.clear();
+            starts_.push_back(0);
+        }
+        for (const QString& l : lines) {
+            bytes_ += l.toUtf8();
+            starts_.push_back(static_cast<quint64>(bytes_.size()));
+        }
         return;
-    QString text;
-    text.reserve(text_.size() - unused_);
-    for (Span& s : spans_) {
-        const qsizetype at = text.size();
-        text.append(QStringView(text_.constData() + s.offset, s.length));
-        s.offset = at;
     }
-    text_ = std::move(text);
-    unused_ = 0;
+    // Other edits rebuild the list; they are for short lists.
+    QByteArray mid;
+    std::vector<quint64> midStarts;
+    midStarts.reserve(static_cast<size_t>(lines.size()));
+    for (const QString& l : lines) {
+        midStarts.push_back(static_cast<quint64>(mid.size()));
+        mid += l.toUtf8();
+    }
+    const qsizetype a = begin(from);
+    const qsizetype b = to < count ? begin(to) : bytes_.size();
+    const qint64 delta = mid.size() - (b - a);
+    std::vector<quint64> starts;
+    starts.reserve(starts_.size() + midStarts.size() - static_cast<size_t>(to - from));
+    starts.insert(starts.end(), starts_.begin(), starts_.begin() + from);
+    for (quint64 m : midStarts)
+        starts.push_back(m + static_cast<quint64>(a));
+    for (size_t k = static_cast<size_t>(to); k < starts_.size(); ++k)
+        starts.push_back(starts_[k] + static_cast<quint64>(delta));
+    bytes_.replace(a, b - a, mid);
+    starts_ = std::move(starts);
+    if (starts_.size() < 2) {
+        bytes_ = QByteArray();
+        starts_ = {};
+    }
 }
 
 void TStringList::Put(int index, const QString& s)
 {
-    if (index < 0 || index >= Count())
-        RaiseListIndexError(index);
-    unused_ += spans_[static_cast<size_t>(index)].length;
-    spans_[static_cast<size_t>(index)] = store(s);
-    compactIfWasteful();
+    checkIndex(index);
+    splice(index, index + 1, {s});
     changed();
 }
 
 void TStringList::Add(const QString& s)
 {
-    spans_.push_back(store(s));
+    splice(Count(), Count(), {s});
     changed();
 }
 
@@ -78,35 +133,32 @@ void TStringList::Insert(int index, const QString& s)
 {
     if (index < 0 || index > Count())
         RaiseListIndexError(index);
-    spans_.insert(spans_.begin() + index, store(s));
+    splice(index, index, {s});
     changed();
 }
 
 void TStringList::Delete(int index)
 {
-    if (index < 0 || index >= Count())
-        RaiseListIndexError(index);
-    unused_ += spans_[static_cast<size_t>(index)].length;
-    spans_.erase(spans_.begin() + index);
-    compactIfWasteful();
+    checkIndex(index);
+    splice(index, index + 1, {});
     changed();
 }
 
 void TStringList::Clear()
 {
-    if (spans_.empty() && text_.isEmpty())
+    if (starts_.empty() && bytes_.isEmpty())
         return;
-    text_ = QString();
-    spans_ = {};
-    unused_ = 0;
+    bytes_ = QByteArray();
+    starts_ = {};
     changed();
 }
 
 int TStringList::IndexOf(const QString& s) const
 {
-    for (size_t i = 0; i < spans_.size(); ++i)
-        if (View(static_cast<qsizetype>(i)) == s)
-            return static_cast<int>(i);
+    const QByteArray utf8 = s.toUtf8();
+    for (int i = 0; i < Count(); ++i)
+        if (Is8Bit(i) ? DecodeWindows1252(Bytes(i)) == s : Bytes(i) == utf8)
+            return i;
     return -1;
 }
 
@@ -121,41 +173,64 @@ QStringList TStringList::Lines() const
 
 void TStringList::Assign(const QStringList& lines)
 {
-    text_ = QString();
-    spans_.clear();
-    unused_ = 0;
+    bytes_ = QByteArray();
+    starts_ = {};
     qsizetype total = 0;
     for (const QString& l : lines)
         total += l.size();
-    text_.reserve(total);
-    spans_.reserve(static_cast<size_t>(lines.size()));
-    for (const QString& l : lines)
-        spans_.push_back(store(l));
+    bytes_.reserve(total);
+    starts_.reserve(static_cast<size_t>(lines.size()) + 1);
+    splice(0, 0, lines);
     changed();
 }
 
 void TStringList::LoadFromFile(const QString& fileName)
 {
-    const QByteArray bytes = ReadTextFile(fileName);
-    text_ = QString();
-    spans_.clear();
-    unused_ = 0;
-    spans_.reserve(static_cast<size_t>(bytes.count('\n') + 1));
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString whole = utf8.decode(bytes);
-    if (!utf8.hasError()) {
-        // The line ends stay in the buffer between the lines.
-        text_ = std::move(whole);
-        forEachLine(text_.constData(), text_.size(),
-                    [this](qsizetype start, qsizetype length) { spans_.push_back({start, length}); });
-    } else {
-        // Some lines are older 8-bit text: decode each line on its own.
-        const QStringList lines = SplitTextLines(bytes);
-        for (const QString& l : lines)
-            spans_.push_back(store(l));
+    SetText(ReadTextFile(fileName));
+}
+
+void TStringList::SetText(QByteArray bytes)
+{
+    // One pass over the bytes as read: find the line ends and check each
+    // line that is not plain ASCII for UTF-8. Nothing is copied or decoded.
+    bytes_ = std::move(bytes);
+    starts_ = {};
+    const qsizetype n = bytes_.size();
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes_.constData());
+    qsizetype i = bytes_.startsWith(kUtf8Bom) ? 3 : 0;
+    if (i == n) {
+        bytes_ = QByteArray();
+        changed();
+        return;
     }
-    text_.squeeze();
-    spans_.shrink_to_fit();
+    starts_.reserve(static_cast<size_t>(countLineFeeds(p + i, n - i) + 2));
+    adviseLargePages(starts_.data(), starts_.capacity() * sizeof(quint64));
+    qsizetype lineStart = i;
+    bool plain = true;  // the line so far is ASCII
+    auto endLine = [&](qsizetype end, qsizetype endLength) {
+        quint64 entry = static_cast<quint64>(lineStart) | (static_cast<quint64>(endLength) << kEndShift);
+        if (!plain && !IsValidUtf8(QByteArrayView(p + lineStart, end - lineStart)))
+            entry |= k8Bit;
+        starts_.push_back(entry);
+    };
+    while ((i = nextSpecialByte(p, i, n)) < n) {
+        const unsigned char c = p[i];
+        if (c == '\n' || c == '\r') {
+            const qsizetype endLength = (c == '\r' && i + 1 < n && p[i + 1] == '\n') ? 2 : 1;
+            endLine(i, endLength);
+            i += endLength;
+            lineStart = i;
+            plain = true;
+        } else {
+            plain = false;
+            ++i;
+        }
+    }
+    if (lineStart < n)
+        endLine(n, 0);
+    starts_.push_back(static_cast<quint64>(n));
+    if (starts_.capacity() > starts_.size() * 2)
+        starts_.shrink_to_fit();
     changed();
 }
 
@@ -166,18 +241,16 @@ void TStringList::SaveToFile(const QString& fileName) const
 
 void TStringList::changed()
 {
+    ++revision_;
     if (OnChange)
         OnChange();
 }
 
 QStringList SplitTextLines(const QByteArray& bytes)
 {
-    QStringList out;
-    const char* p = bytes.constData();
-    forEachLine(p, bytes.size(), [&](qsizetype start, qsizetype length) {
-        out.append(DecodeText(QByteArray::fromRawData(p + start, length)));
-    });
-    return out;
+    TStringList l;
+    l.SetText(bytes);
+    return l.Lines();
 }
 
 int WriteLinesTo(int fd, const QStringList& lines)
@@ -212,14 +285,17 @@ QByteArray ReadTextFile(const QString& fileName)
         ::close(fd);
         err = EISDIR;
     } else if (fd >= 0) {
+        // Straight into the buffer the list keeps: no second copy of the file.
         QByteArray data;
-        if (st.st_size > 0)
-            data.reserve(st.st_size);
-        char buf[65536];
+        data.resize(st.st_size > 0 ? static_cast<qsizetype>(st.st_size) + 1 : 65536);
+        adviseLargePages(data.data(), static_cast<size_t>(data.size()));
+        qsizetype length = 0;
         for (;;) {
-            const ssize_t r = ::read(fd, buf, sizeof buf);
+            if (length == data.size())
+                data.resize(data.size() * 2);
+            const ssize_t r = ::read(fd, data.data() + length, static_cast<size_t>(data.size() - length));
             if (r > 0) {
-                data.append(buf, r);
+                length += r;
                 continue;
             }
             if (r < 0 && errno == EINTR)
@@ -227,6 +303,7 @@ QByteArray ReadTextFile(const QString& fileName)
             err = r < 0 ? errno : 0;
             break;
         }
+        data.truncate(length);
         ::close(fd);
         if (err == 0)
             return data;

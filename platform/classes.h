@@ -1,27 +1,34 @@
 // String lists that load and save whole text files.
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
-#include <QStringView>
 #include <functional>
 #include <vector>
 
-// Lines are kept back to back in one buffer, so a large list (the script
-// database) costs little more than its text.
+// Lines are kept as their file's bytes, back to back in one buffer, and
+// decoded when read; a large list (the script database) costs little more
+// than its file. A line that is not valid UTF-8 is kept as it stands and read
+// as Windows-1252, the rest of the file is not touched by it.
 class TStringList {
 public:
-    int Count() const { return static_cast<int>(spans_.size()); }
+    int Count() const { return starts_.empty() ? 0 : static_cast<int>(starts_.size() - 1); }
     // Raises "List index out of bounds (%d)" for a missing entry.
-    QString Strings(int index) const { return View(index).toString(); }
+    QString Strings(int index) const;
     QString operator[](int index) const { return Strings(index); }
-    // The line without a copy; valid until the list changes.
-    QStringView View(qsizetype index) const
+    // The stored bytes of a line, without its line end: UTF-8, or Windows-1252
+    // when Is8Bit. Valid until the list changes.
+    QByteArrayView Bytes(qsizetype index) const
     {
-        if (index < 0 || index >= static_cast<qsizetype>(spans_.size()))
-            raiseIndex(index);
-        const Span& s = spans_[static_cast<size_t>(index)];
-        return QStringView(text_.constData() + s.offset, s.length);
+        checkIndex(index);
+        return QByteArrayView(bytes_.constData() + begin(index), end(index) - begin(index));
+    }
+    bool Is8Bit(qsizetype index) const
+    {
+        checkIndex(index);
+        return starts_[static_cast<size_t>(index)] & k8Bit;
     }
     void Put(int index, const QString& s);
     void Add(const QString& s);
@@ -33,29 +40,52 @@ public:
     void Assign(const QStringList& lines);
 
     // Reads the whole file: lines end at CR LF, a lone CR or a lone LF; the last
-    // line needs no line end; an empty file holds no lines.
+    // line needs no line end; an empty file holds no lines; a byte-order mark
+    // at the very start of the file is not part of the first line.
     void LoadFromFile(const QString& fileName);
+    // The same for file content already read.
+    void SetText(QByteArray bytes);
     // Creates the file anew and writes every line followed by CR LF.
     void SaveToFile(const QString& fileName) const;
+
+    // Counts every change; whatever is derived from the lines can tell it is stale.
+    quint64 Revision() const { return revision_; }
 
     // Runs after every change; visible lists use it to refresh their view.
     std::function<void()> OnChange;
 
 private:
-    struct Span {
-        qsizetype offset;
-        qsizetype length;
-    };
+    // Per line: where it starts in bytes_, the length of the line end stored
+    // after it (0 to 2) and whether it is 8-bit text. One entry more holds
+    // the end of the last line.
+    static constexpr quint64 k8Bit = quint64(1) << 63;
+    static constexpr int kEndShift = 61;
+    static constexpr quint64 kOffsetMask = (quint64(1) << kEndShift) - 1;
+    qsizetype begin(qsizetype i) const
+    {
+        return static_cast<qsizetype>(starts_[static_cast<size_t>(i)] & kOffsetMask);
+    }
+    qsizetype end(qsizetype i) const
+    {
+        const quint64 s = starts_[static_cast<size_t>(i)];
+        return static_cast<qsizetype>(starts_[static_cast<size_t>(i) + 1] & kOffsetMask) -
+               static_cast<qsizetype>((s >> kEndShift) & 3);
+    }
+    void checkIndex(qsizetype index) const
+    {
+        if (index < 0 || index >= Count())
+            raiseIndex(index);
+    }
     [[noreturn]] static void raiseIndex(qsizetype index);
-    Span store(QStringView s);
-    void compactIfWasteful();
+    // Replaces the lines [from, to) with `lines`.
+    void splice(qsizetype from, qsizetype to, const QStringList& lines);
     void changed();
-    QString text_;
-    std::vector<Span> spans_;
-    qsizetype unused_ = 0;  // characters in text_ no line refers to any more
+    QByteArray bytes_;
+    std::vector<quint64> starts_;
+    quint64 revision_ = 0;
 };
 
-// Splits file content into lines (CR LF, CR or LF).
+// Splits file content into lines (CR LF, CR or LF), as LoadFromFile does.
 QStringList SplitTextLines(const QByteArray& bytes);
 // Writes every line followed by CR LF to an open file; returns 0 or the errno.
 int WriteLinesTo(int fd, const QStringList& lines);

@@ -68,6 +68,14 @@ QString DateTimeToStr(const QDateTime& dt);
 QString TimeToStr(const QTime& t);
 
 // Text files are UTF-8; bytes that are not valid UTF-8 are read as Windows-1252
-// so older 8-bit files load intact.
-QString DecodeText(const QByteArray& bytes);
+// so older 8-bit files load intact. A byte-order mark is text here: only the
+// readers that know where a file starts drop it there.
+QString DecodeText(QByteArrayView bytes);
 QByteArray EncodeText(const QString& text);
+// Strict UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
+bool IsValidUtf8(QByteArrayView bytes);
+// Valid UTF-8 to text, a byte-order mark included.
+QString DecodeUtf8(QByteArrayView bytes);
+QString DecodeWindows1252(QByteArrayView bytes);
+// The UTF-8 byte-order mark.
+inline constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";

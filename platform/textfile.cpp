@@ -53,6 +53,7 @@ void TextFile::Reset()
     f_ = std::fopen(QFile::encodeName(path_).constData(), "rbe");
     if (!f_)
         throw EInOutError(RuntimeErrorCode(errno, path_));
+    atStart_ = true;
 }
 
 void TextFile::Rewrite()
@@ -77,6 +78,10 @@ QString TextFile::ReadLn()
         throw EInOutError(100);
     if (line.endsWith('\r'))
         line.chop(1);
+    // A byte-order mark belongs to the file, not to its first line.
+    if (atStart_ && line.startsWith(kUtf8Bom))
+        line.remove(0, 3);
+    atStart_ = false;
     return DecodeText(line);
 }
 

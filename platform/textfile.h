@@ -24,6 +24,7 @@ public:
 private:
     QString path_;
     std::FILE* f_ = nullptr;
+    bool atStart_ = false;  // nothing read since Reset
 };
 
 // The runtime code for an errno value met while opening `path`.

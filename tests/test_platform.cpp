@@ -137,6 +137,106 @@ TEST_F(FileTest, LineByLineReadsShortFilesAsEmpty)
     f.Close();
 }
 
+// A byte-order mark is dropped at the very start of a file only, whether or
+// not another line of the file is 8-bit text.
+TEST_F(FileTest, ByteOrderMarkOnlyAtTheStartOfTheFile)
+{
+    const QString mark(QChar(0xFEFF));
+    const struct Case {
+        const char* name;
+        QByteArray bytes;
+        QStringList lines;
+    } cases[] = {
+        {"start", "\xEF\xBB\xBF<!--0-->\r\nx\r\n", {"<!--0-->", "x"}},
+        {"later line", "a\r\n\xEF\xBB\xBF<!--1-->\r\n", {"a", mark + "<!--1-->"}},
+        {"two at the start", "\xEF\xBB\xBF\xEF\xBB\xBF" "a", {mark + "a"}},
+        {"only a mark", "\xEF\xBB\xBF", {}},
+        {"mark then line end", "\xEF\xBB\xBF\r\nb", {"", "b"}},
+    };
+    for (const Case& c : cases) {
+        for (bool with8Bit : {false, true}) {
+            // An 8-bit line elsewhere in the file must not change the others.
+            const bool open = !c.bytes.endsWith('\n') && c.bytes != "\xEF\xBB\xBF";
+            const QByteArray bytes = with8Bit ? c.bytes + (open ? "\r\n" : "") + "caf\xe9" : c.bytes;
+            const QStringList lines = with8Bit ? c.lines + QStringList{QString::fromUtf8("café")} : c.lines;
+            WriteFile("bom.txt", bytes);
+            TStringList l;
+            l.LoadFromFile("bom.txt");
+            EXPECT_EQ(l.Lines(), lines) << c.name << (with8Bit ? " with an 8-bit line" : "");
+            EXPECT_EQ(SplitTextLines(bytes), lines) << c.name;
+        }
+    }
+
+    // Line by line: the same.
+    WriteFile("ad.msg", "\xEF\xBB\xBFtitle\r\n\xEF\xBB\xBF" "desc\r\n");
+    TextFile f;
+    f.Assign("ad.msg");
+    f.Reset();
+    EXPECT_EQ(f.ReadLn(), "title");
+    EXPECT_EQ(f.ReadLn(), mark + "desc");
+    f.Close();
+    f.Reset();  // a new read starts at the start again
+    EXPECT_EQ(f.ReadLn(), "title");
+    f.Close();
+}
+
+// One 8-bit line is kept as it stands and read as Windows-1252; every other
+// line stays the file's own UTF-8 bytes, so the load costs no more memory.
+TEST_F(FileTest, EightBitLineLeavesTheOthersAsTheyAre)
+{
+    WriteFile("mixed.txt", "Gr\xc3\xbc\xc3\x9f" "e\r\nna\xef" "ve \x80\r\n<!--0-->\n\xe2\x82\xac\r\n");
+    TStringList l;
+    l.LoadFromFile("mixed.txt");
+    ASSERT_EQ(l.Count(), 4);
+    EXPECT_EQ(l.Lines(), (QStringList{QString::fromUtf8("Grüße"), QString::fromUtf8("naïve €"), "<!--0-->",
+                                      QString::fromUtf8("€")}));
+    const bool eightBit[] = {false, true, false, false};
+    const QByteArray stored[] = {"Gr\xc3\xbc\xc3\x9f" "e", "na\xef" "ve \x80", "<!--0-->", "\xe2\x82\xac"};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(l.Is8Bit(i), eightBit[i]) << i;
+        EXPECT_EQ(l.Bytes(i), stored[i]) << i;
+    }
+    EXPECT_EQ(l.IndexOf(QString::fromUtf8("naïve €")), 1);
+    EXPECT_EQ(l.IndexOf(QString::fromUtf8("€")), 3);
+
+    // Edits around the 8-bit line keep it.
+    l.Insert(1, QStringLiteral("new"));
+    l.Delete(0);
+    l.Put(2, QString::fromUtf8("zwölf"));
+    EXPECT_EQ(l.Lines(), (QStringList{"new", QString::fromUtf8("naïve €"), QString::fromUtf8("zwölf"),
+                                      QString::fromUtf8("€")}));
+    EXPECT_TRUE(l.Is8Bit(1));
+}
+
+// Strict UTF-8: what is not is read as Windows-1252.
+TEST(DecodeText, OnlyStrictUtf8IsUtf8)
+{
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool utf8;
+    } cases[] = {
+        {"ascii", "plain", true},
+        {"two bytes", "\xc3\xa9", true},
+        {"three bytes", "\xe2\x82\xac", true},
+        {"four bytes", "\xf0\x9f\x98\x80", true},
+        {"highest", "\xf4\x8f\xbf\xbf", true},
+        {"noncharacter", "\xef\xbf\xbe", true},
+        {"past U+10FFFF", "\xf4\x90\x80\x80", false},
+        {"surrogate", "\xed\xa0\x80", false},
+        {"overlong slash", "\xc0\xaf", false},
+        {"overlong three", "\xe0\x80\xaf", false},
+        {"overlong four", "\xf0\x80\x80\xaf", false},
+        {"lone continuation", "\x80", false},
+        {"cut short", "a\xe2\x82", false},
+        {"F5", "\xf5\x80\x80\x80", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsValidUtf8(c.bytes), c.utf8) << c.name;
+        EXPECT_EQ(DecodeText(c.bytes), c.utf8 ? QString::fromUtf8(c.bytes) : DecodeWindows1252(c.bytes)) << c.name;
+    }
+}
+
 TEST_F(FileTest, RuntimeErrorCodes)
 {
     TextFile f;

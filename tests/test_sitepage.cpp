@@ -151,6 +151,125 @@ TEST(EscapeHtml, EscapesWhatEndsValuesOrStartsMarkup)
         EXPECT_EQ(sitepage::EscapeHtml(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
 }
 
+TEST(EscapeScriptString, KeepsTheValueOneStringInsideItsElement)
+{
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"", ""},
+        {"plain & <b>", "plain & <b>"},
+        {R"x(say "hi")x", R"x(say \"hi\")x"},
+        {"it's", R"x(it\'s)x"},
+        {"a`b", R"x(a\`b)x"},
+        {R"x(C:\dir)x", R"x(C:\\dir)x"},
+        {"</script><script>x()", R"x(<\/script><script>x())x"},
+        {"<!-- x", R"x(\x3C!-- x)x"},
+        {"one\r\ntwo\nthree", R"x(one\r\ntwo\nthree)x"},
+        {"a\u2028b\u2029c", R"x(a\u2028b\u2029c)x"},
+        {"Grüße", "Grüße"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(sitepage::EscapeScriptString(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
+// ---- FillPage: each value escaped for where its placeholder stands
+
+struct PageCase {
+    const char* name;
+    QStringList page;
+    QStringList filled;
+};
+
+class FillPageTest : public ::testing::TestWithParam<PageCase> {};
+
+TEST_P(FillPageTest, EscapesByWhereThePlaceholderStands)
+{
+    const PageCase& c = GetParam();
+    QStringList page = c.page;
+    // title, URL, e-mail, section
+    sitepage::FillPage(page, {QStringLiteral("A \"b\" & 'c' </x>"), QStringLiteral("u?a=1&b=2"), QStringLiteral("e"),
+                              QStringLiteral("s")});
+    EXPECT_EQ(page, c.filled);
+}
+
+const char* const kHtmlTitle = "A &quot;b&quot; &amp; &#39;c&#39; &lt;/x&gt;";
+const char* const kScriptTitle = R"x(A \"b\" & \'c\' <\/x>)x";
+
+QString Sub(const char* pattern, const char* title)
+{
+    return QString::fromUtf8(pattern).replace(QStringLiteral("%T"), QString::fromUtf8(title));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, FillPageTest,
+    ::testing::Values(
+        PageCase{"Attribute", Lines({R"x(<input value="AAAA">)x"}), {Sub(R"x(<input value="%T">)x", kHtmlTitle)}},
+        PageCase{"ScriptString", Lines({R"x(<script>var t="AAAA", u='BBBB';</script>)x"}),
+                 {Sub(R"x(<script>var t="%T", u='u?a=1&b=2';</script>)x", kScriptTitle)}},
+        PageCase{"ScriptOverLines", Lines({"<script type=\"text/javascript\">", "var t = \"AAAA\";", "</script>",
+                                           "<p>AAAA</p>"}),
+                 {QStringLiteral("<script type=\"text/javascript\">"), Sub("var t = \"%T\";", kScriptTitle),
+                  QStringLiteral("</script>"), Sub("<p>%T</p>", kHtmlTitle)}},
+        PageCase{"AfterScriptEnds", Lines({R"x(<script>f("AAAA")</script><b>BBBB</b>)x"}),
+                 {Sub(R"x(<script>f("%T")</script><b>u?a=1&amp;b=2</b>)x", kScriptTitle)}},
+        PageCase{"UpperCaseElement", Lines({R"x(<SCRIPT>t="AAAA"</Script >x="BBBB")x"}),
+                 {Sub(R"x(<SCRIPT>t="%T"</Script >x="u?a=1&amp;b=2")x", kScriptTitle)}},
+        PageCase{"ScriptSourceAttribute", Lines({R"x(<script src="x.js?t=AAAA"></script>)x"}),
+                 {Sub(R"x(<script src="x.js?t=%T"></script>)x", kHtmlTitle)}},
+        PageCase{"QuotedGreaterThanInTag", Lines({R"x(<script data-x="a>b">t="AAAA"</script>)x"}),
+                 {Sub(R"x(<script data-x="a>b">t="%T"</script>)x", kScriptTitle)}},
+        PageCase{"OtherElementsAreNotScripts", Lines({R"x(<scripts>AAAA</scripts><noscript>BBBB</noscript>)x"}),
+                 {Sub(R"x(<scripts>%T</scripts><noscript>u?a=1&amp;b=2</noscript>)x", kHtmlTitle)}},
+        PageCase{"ScriptInsideCommentIsText", Lines({"<!-- <script> -->", "<p>AAAA</p>"}),
+                 {QStringLiteral("<!-- <script> -->"), Sub("<p>%T</p>", kHtmlTitle)}},
+        PageCase{"MarkupInScriptDoesNotEndIt", Lines({R"x(<script>s="<b>"; t="AAAA"</script>)x"}),
+                 {Sub(R"x(<script>s="<b>"; t="%T"</script>)x", kScriptTitle)}},
+        PageCase{"EventAttributeStaysHtml", Lines({R"x(<body onload="go('AAAA')">)x"}),
+                 {Sub(R"x(<body onload="go('%T')">)x", kHtmlTitle)}}),
+    [](const ::testing::TestParamInfo<PageCase>& i) { return std::string(i.param.name); });
+
+// ---- Cutting through the index made at load
+
+TEST(MarkerIndex, FindsMarkersAndNothingElse)
+{
+    const struct {
+        const char* line;
+        qint64 number;
+    } cases[] = {
+        {"<!--0-->", 0},          {"<!--12-->", 12},       {"<!--2147483648-->", 2147483648LL},
+        {"<!--012-->", -1},       {"<!---1-->", -1},       {"<!-- 1-->", -1},
+        {"<!--1 -->", -1},        {"<!--1--> ", -1},       {"<!---->", -1},
+        {"<!--+1-->", -1},        {"<!--1a-->", -1},       {"\xEF\xBB\xBF<!--1-->", -1},
+        {"<!--999999999999999999-->", 999999999999999999LL}, {"<!--9999999999999999999-->", -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(sitepage::MarkerNumber(QByteArrayView(c.line)), c.number) << c.line;
+}
+
+class ScriptFileTest : public AppTest {};
+
+TEST_F(ScriptFileTest, BlocksFromAFileWithMarkAndEightBitLines)
+{
+    // A byte-order mark before the first marker, an 8-bit line in a block and
+    // a marker that only looks like one after a mark inside the file.
+    WriteFile("values.txt", "\xEF\xBB\xBF<!--0-->\r\ncaf\xe9\r\n<!--1-->\r\none\r\n\xEF\xBB\xBF<!--2-->\r\ntwo\r\n<!--2-->\r\n");
+    TStringList db;
+    db.LoadFromFile("values.txt");
+    sitepage::MarkerIndex index;
+    index.Build(db);
+    ASSERT_TRUE(index.IsFor(db));
+    QStringList page;
+    sitepage::CutBlock(db, index, 0, page);
+    EXPECT_EQ(page, QStringList{QString::fromUtf8("café")});
+    page.clear();
+    sitepage::CutBlock(db, index, 1, page);
+    EXPECT_EQ(page, (QStringList{"one", QString(QChar(0xFEFF)) + "<!--2-->", "two"}));
+
+    db.Add(QStringLiteral("<!--3-->"));
+    EXPECT_FALSE(index.IsFor(db));
+}
+
 // ---- The build through the main window
 
 class SitePageTest : public AppTest {
@@ -225,6 +344,21 @@ TEST_F(SitePageTest, SameAdGivesTheSamePageAndAnEditReachesTheNextBuild)
     Form1->Edit1->SetText(QStringLiteral("T2"));
     Form1->BuildSitePage(2);
     EXPECT_EQ(Page(), QByteArray("<p>T2</p>\r\n"));
+}
+
+TEST_F(SitePageTest, ScriptPlaceholderGetsAScriptStringAndAnEditedDatabaseIsCutAsItIs)
+{
+    Start(kValues);
+    SetAd(QStringLiteral("Big \"sale\" & more"), "U", "E", "S");
+    Form1->BuildSitePage(2);
+    EXPECT_EQ(Page(), QByteArray("<p>Big &quot;sale&quot; &amp; more</p>\r\n"));
+
+    // New lines in the list reach the next build, as the file's did.
+    Form1->ListBox5->Items().Assign(
+        Lines({"<!--2-->", "<script>var t=\"AAAA\";</script>", "<p>AAAA</p>", "<!--3-->"}));
+    Form1->BuildSitePage(2);
+    EXPECT_EQ(Page(), QByteArray("<script>var t=\"Big \\\"sale\\\" & more\";</script>\r\n"
+                                 "<p>Big &quot;sale&quot; &amp; more</p>\r\n"));
 }
 
 TEST_F(SitePageTest, EmptyOrMissingBlockWritesAnEmptyPageAndStillNavigates)
