@@ -1,5 +1,6 @@
 #include "bench/bench_common.h"
 
+#include "main/sitepage.h"
 #include "main/splash.h"
 #include "main/startup.h"
 #include "main/tarnmain.h"
@@ -156,22 +157,30 @@ int RunSites(int argc, char** argv, int sites)
     }
     Put("wc_ms", Median(wc));
 
+    // Memory: the first load in this process, as at start-up: what the
+    // database and its index hold once loaded, and the peak while loading.
+    {
+        TStringList scripts;
+        sitepage::MarkerIndex index;
+        ::malloc_trim(0);
+        const long long base = Status("VmRSS:");
+        ResetPeak();
+        QElapsedTimer t;
+        t.start();
+        scripts.LoadFromFile(QStringLiteral("values.txt"));
+        index.Build(scripts);
+        Put("first_load_ms", t.nsecsElapsed() / 1e6);
+        const long long peak = Status("VmHWM:");
+        const long long held = Status("VmRSS:");
+        Put("lines", scripts.Count());
+        Put("held_ratio", double(held - base) * 1024 / db.size());
+        Put("peak_ratio", double(peak - base) * 1024 / db.size());
+    }
+
     // Loading the page is the engine's business, not the build's.
     TWebBrowser::SetEngineEnabled(false);
     Application->CreateForm(Form1);
     TForm1* f = Form1;
-
-    // Memory: what the loaded database holds, and the peak while it loads.
-    f->ListBox5->Items().Clear();
-    ::malloc_trim(0);
-    const long long base = Status("VmRSS:");
-    ResetPeak();
-    LoadScriptDatabase(f);
-    const long long peak = Status("VmHWM:");
-    const long long held = Status("VmRSS:");
-    Put("lines", f->ListBox5->Items().Count());
-    Put("held_ratio", double(held - base) * 1024 / db.size());
-    Put("peak_ratio", double(peak - base) * 1024 / db.size());
 
     std::vector<double> loads;
     for (int r = 0; r < 5; ++r) {
@@ -229,7 +238,7 @@ int RunStartup(int argc, char** argv, const QString& sampleFolder)
     clock.restart();
 
     // As the program's main() does.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    PrepareApplication();
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     InitApplication();

@@ -88,10 +88,11 @@ int main(int argc, char** argv)
     row("  lines", "lines", "%14.0f");
     row("  file size (MB)", "file_bytes", "%14.2f", 1e-6);
     row("  wc -l (ms)", "wc_ms", "%14.2f");
-    row("  load (ms)", "load_ms", "%14.2f");
+    row("  first load in a fresh process (ms)", "first_load_ms", "%14.2f");
+    row("  load, median of five (ms)", "load_ms", "%14.2f");
     row("  load / wc -l", "load_over_wc", "%14.2f");
     row("  memory held / file size", "held_ratio", "%14.2f");
-    row("  peak during load / file size", "peak_ratio", "%14.2f");
+    row("  peak during the load / file size", "peak_ratio", "%14.2f");
     row("  page build median (ms)", "build_median_ms", "%14.4f");
     row("  page build worst (ms)", "build_worst_ms", "%14.4f");
     row("  of which the cut, median (ms)", "cut_median_ms", "%14.4f");

@@ -4,6 +4,12 @@
 #include "main/appinfo.h"
 #include "main/tarnmain.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QWidget>
+#include <QWindow>
+
 TForm3* Form3 = nullptr;
 
 TForm3::TForm3() : TForm(QStringLiteral("Form3"))
@@ -43,6 +49,24 @@ void TForm3::FormCreate()
     Timer1->SetEnabled(true);
     Show();
     SetColor(clWindowColour);
+    paintNow();
+}
+
+void TForm3::paintNow()
+{
+    // The main window loads its data files next, without returning to the
+    // message loop: the splash must be on the screen before that. Wait
+    // (briefly) for the window system to show the window, then paint it.
+    QWidget* w = Handle();
+    const QWindow* window = w->windowHandle();
+    QElapsedTimer waited;
+    waited.start();
+    while (window && !window->isExposed() && waited.elapsed() < 500) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QThread::msleep(2);
+    }
+    w->repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void TForm3::Timer1Timer()

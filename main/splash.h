@@ -23,6 +23,7 @@ public:
 
 private:
     void handOver();
+    void paintNow();
     bool due_ = false;  // the hand-over came due before every window existed
 };
 

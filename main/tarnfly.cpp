@@ -6,8 +6,7 @@
 
 int main(int argc, char** argv)
 {
-    // The embedded browser engine needs shared GL contexts before the application exists.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    PrepareApplication();
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     InitApplication();

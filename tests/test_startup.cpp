@@ -8,6 +8,7 @@
 #include "platform/textfile.h"
 #include "tests/support/harness.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QTest>
@@ -36,6 +37,31 @@ TEST_F(StartupTest, SplashHandsOverAfterFiveSeconds)
     EXPECT_FALSE(Form3->Timer1->Enabled());
     Advance(60000);
     EXPECT_FALSE(Form3->Visible());
+}
+
+// The splash is on the screen, painted, before the main window is created
+// and loads its data files.
+TEST_F(StartupTest, SplashIsPaintedBeforeTheDataFilesLoad)
+{
+    WriteSampleData();
+    struct Watch : QObject {
+        bool painted = false;
+        bool mainWindowExisted = false;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (!painted && e->type() == QEvent::Paint && Form3 && o->isWidgetType() &&
+                static_cast<QWidget*>(o)->window() == Form3->Handle()) {
+                painted = true;
+                mainWindowExisted = Form1 != nullptr;
+            }
+            return false;
+        }
+    } watch;
+    qApp->installEventFilter(&watch);
+    CreateForms();
+    qApp->removeEventFilter(&watch);
+    EXPECT_TRUE(watch.painted);
+    EXPECT_FALSE(watch.mainWindowExisted);
 }
 
 struct FlagCase {

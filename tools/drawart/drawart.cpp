@@ -1281,6 +1281,86 @@ bool isOpaque(const QImage &img)
     return true;
 }
 
+// ---------------------------------------------------------------------------
+// The Ad-Wizard's picture, 121 x 132: a cartoon wizard in a starry blue robe
+// and pointed hat, white beard, wand raised.
+
+QImage wizard()
+{
+    QImage img = canvas(121, 132);
+    QPainter p;
+    beginPainter(p, img);
+    const QColor robe(40, 70, 170), robeDark(20, 40, 110), star(255, 220, 80);
+
+    // Robe: a wide bell from the shoulders to the floor.
+    QPainterPath body;
+    body.moveTo(60, 52);
+    body.cubicTo(40, 58, 30, 90, 22, 128);
+    body.lineTo(98, 128);
+    body.cubicTo(90, 90, 80, 58, 60, 52);
+    p.setPen(QPen(robeDark, 1.5));
+    p.setBrush(vgrad(52, 128, robe.lighter(125), robe));
+    p.drawPath(body);
+
+    // Raised arm with the wand (to the right), the other arm hanging.
+    p.setBrush(robe);
+    p.drawPath(capsule(QPointF(72, 70), QPointF(92, 44), 12));
+    p.drawPath(capsule(QPointF(48, 70), QPointF(36, 96), 12));
+    p.setPen(QPen(kSkinDark, 1));
+    p.setBrush(kSkin);
+    p.drawEllipse(QPointF(93, 42), 5, 5);
+    p.drawEllipse(QPointF(35, 98), 5, 5);
+    p.setPen(QPen(QColor(90, 50, 20), 3, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(94, 40), QPointF(108, 14));
+    p.setPen(QPen(QColor(200, 150, 0), 1));
+    p.setBrush(star);
+    p.drawPath(starPath(QPointF(109, 11), 5, 8, 3.5));
+    // Sparkles from the wand.
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 250, 200));
+    for (const QPointF c : {QPointF(98, 8), QPointF(116, 22), QPointF(103, 24)})
+        p.drawPath(starPath(c, 4, 3, 1));
+
+    // Stars on the robe.
+    p.setBrush(star);
+    for (const QPointF c : {QPointF(45, 110), QPointF(62, 96), QPointF(78, 116), QPointF(55, 122), QPointF(84, 98),
+                            QPointF(38, 124)})
+        p.drawPath(starPath(c, 5, 4.5, 2));
+
+    // Face and beard.
+    p.setPen(QPen(kSkinDark, 1));
+    p.setBrush(kSkin);
+    p.drawEllipse(QPointF(60, 42), 11, 11);
+    QPainterPath beard;
+    beard.moveTo(49, 44);
+    beard.cubicTo(48, 62, 54, 76, 60, 84);
+    beard.cubicTo(66, 76, 72, 62, 71, 44);
+    beard.cubicTo(66, 52, 54, 52, 49, 44);
+    p.setPen(QPen(QColor(190, 190, 200), 1));
+    p.setBrush(vgrad(44, 84, Qt::white, QColor(225, 225, 235)));
+    p.drawPath(beard);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kOutline);
+    p.drawEllipse(QPointF(56, 40), 1.5, 1.5);
+    p.drawEllipse(QPointF(64, 40), 1.5, 1.5);
+
+    // Pointed hat with a wide brim, tip bent back.
+    QPainterPath hat;
+    hat.moveTo(44, 33);
+    hat.cubicTo(52, 20, 56, 8, 52, 2);
+    hat.cubicTo(62, 6, 70, 20, 76, 33);
+    hat.closeSubpath();
+    p.setPen(QPen(robeDark, 1.5));
+    p.setBrush(vgrad(2, 33, robe.lighter(140), robe));
+    p.drawPath(hat);
+    p.drawEllipse(QRectF(38, 29, 44, 8));
+    p.setPen(Qt::NoPen);
+    p.setBrush(star);
+    p.drawPath(starPath(QPointF(60, 22), 5, 4, 1.8));
+    p.drawPath(starPath(QPointF(55, 12), 5, 3, 1.4));
+    return img;
+}
+
 struct Picture {
     const char *name;
     std::function<QImage()> draw;
@@ -1378,6 +1458,7 @@ int main(int argc, char **argv)
         {"appicon_64.png", [] { return appIcon(64); }},
         {"autopost_task.png", autopostTask},
         {"howtostart.png", howToStart},
+        {"wizard.png", wizard},
     };
 
     std::vector<std::pair<QString, QImage>> drawn;
