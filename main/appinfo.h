@@ -8,6 +8,8 @@ namespace appinfo {
 inline constexpr const char* kMakerHost = "www.tarnfly.example";
 inline constexpr const char* kProductName = "Tarnfly";
 inline constexpr int kProgramVersion = 25;
+// Where the maker can be reached by e-mail.
+inline constexpr const char* kContactMail = "contact@tarnfly.example";
 
 QString MakerHost();
 QString MakerUrl();          // "https://" + host, no closing "/"

@@ -42,9 +42,11 @@ void InitApplication()
     // The pictures live in a static library; make sure they are linked in.
     Q_INIT_RESOURCE(assets);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    // Metrics close to the classic 8-point dialog font, so texts fit their places.
+    // Metrics close to the classic 8-point dialog font, so texts fit their
+    // places: its height, and a little narrower than the sans face's own width.
     QFont font(QStringLiteral("Liberation Sans"));
     font.setPixelSize(11);
+    font.setStretch(92);
     QApplication::setFont(font);
     Application->SetTitle(appinfo::ApplicationTitle());
     Application->SetIcon(QIcon(QStringLiteral(":/appicon.png")));

@@ -18,6 +18,7 @@ TForm1::TForm1() : TForm(QStringLiteral("Form1"))
     buildLayout();
     buildMenu();
     bindHandlers();
+    bindCommands();
 }
 
 TForm1::~TForm1()
@@ -82,12 +83,12 @@ void TForm1::FormCreate()
         scriptsOk = true;
     });
 
+    // The site browser's range fits the site list whatever loaded.
+    ResetSiteBrowser();
     bool sitesOk = false;
     if (namesOk)
         Dispatch([&] {
             Edit5->SetText(ListBox2->Items().Strings(0));
-            ScrollBar1->SetPosition(0);
-            ScrollBar1->SetMax(ListBox2->Items().Count() - 1);
             sitesOk = true;
         });
     if (urlsOk && sitesOk && adOk && scriptsOk)

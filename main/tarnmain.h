@@ -189,10 +189,28 @@ public:
     void RestartSweep();
     void ClearSweep();
 
+    // ---- commands: other windows, About, the maker's pages, site browser
+    void Button8Click();
+    void AdManager1Click();
+    void Wizard1Click();
+    void SetupAutopost1Click();
+    void HowdoIstart1Click();
+    void QuestionsTipsandHints1Click();
+    void Checknow1Click();
+    void About1Click();
+    void Contact1Click();
+    void VisitourHomepage1Click();
+    void RelatedProducts1Click();
+    void ScrollBar1Change();
+    // Fits the site browser's range to the site list and shows its first site.
+    void ResetSiteBrowser();
+    static QString AboutText();
+
 private:
     void buildLayout();
     void buildMenu();
     void bindHandlers();
+    void bindCommands();
 };
 
 extern TForm1* Form1;

@@ -177,6 +177,8 @@ void TForm1::buildLayout()
     Edit5->SetReadOnly(true);
     ScrollBar1 = Make<TScrollBar>(p2, QStringLiteral("ScrollBar1"));
     ScrollBar1->SetBounds(128, 56, 217, 17);
+    // No sites yet: one position, so a move never reads past the site list.
+    ScrollBar1->SetMax(0);
     StaticText1 = makeStatic(this, p2, "StaticText1", QStringLiteral("Your Ad will be submitted to these Networks/Sites"),
                              112, 128, 239, 17);
     ListBox2 = Make<TListBox>(p2, QStringLiteral("ListBox2"));

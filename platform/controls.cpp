@@ -306,6 +306,14 @@ void TMemo::SetVerticalScrollBar(bool on)
     edit_->setVerticalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
 }
 
+void TMemo::SetReadOnly(bool on)
+{
+    edit_->setReadOnly(on);
+    // Selecting with the mouse or the keyboard and copying stay possible.
+    if (on)
+        edit_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+}
+
 // ---------------------------------------------------------------- buttons
 
 TButton::TButton(QWidget* parent, const QString& name) : TControl(new QPushButton(parent), name)

@@ -115,6 +115,9 @@ public:
     void SetBold(bool on);
     void SetWordWrap(bool on);
     void SetVerticalScrollBar(bool on);
+    // Typing changes nothing; the text can still be selected and copied.
+    void SetReadOnly(bool on);
+    QTextEdit* Editor() const { return edit_; }
 
 private:
     QTextEdit* edit_;

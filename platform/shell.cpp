@@ -1,6 +1,8 @@
 #include "platform/shell.h"
 
+#include <QDesktopServices>
 #include <QSystemTrayIcon>
+#include <QUrl>
 
 TNotifyIcon::TNotifyIcon() = default;
 
@@ -32,3 +34,26 @@ void TNotifyIcon::Delete()
     }
 }
 
+namespace shell {
+namespace {
+UrlOpener& opener()
+{
+    static UrlOpener o;
+    return o;
+}
+}  // namespace
+
+void SetUrlOpener(UrlOpener o)
+{
+    opener() = std::move(o);
+}
+
+void OpenUrl(const QString& url)
+{
+    if (opener()) {
+        opener()(url);
+        return;
+    }
+    QDesktopServices::openUrl(QUrl(url));
+}
+}  // namespace shell

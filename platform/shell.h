@@ -1,8 +1,9 @@
-// The notification-area icon.
+// The notification-area icon, and web pages opened in the user's browser.
 #pragma once
 
 #include <QIcon>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QSystemTrayIcon;
@@ -24,3 +25,12 @@ private:
     QString tip_;
 };
 
+
+namespace shell {
+// Opens the address in the user's default web browser, outside the program,
+// and does not wait; whether that worked is not reported.
+void OpenUrl(const QString& url);
+// Tests receive the addresses instead; an empty opener restores the browser.
+using UrlOpener = std::function<void(const QString&)>;
+void SetUrlOpener(UrlOpener opener);
+}  // namespace shell

@@ -2,6 +2,7 @@
 
 #include "main/startup.h"
 #include "platform/netstate.h"
+#include "platform/shell.h"
 #include "platform/sysutils.h"
 #include "platform/timers.h"
 
@@ -17,6 +18,8 @@ void AppTest::SetUp()
     SetExecutableFolder(dir->path() + QStringLiteral("/bin"));
     virtualtime::Enable(start);
     SetOnline(true, netstate::LanBit);
+    // No test may open the user's browser; tests that expect a page catch it.
+    shell::SetUrlOpener([](const QString& url) { ADD_FAILURE() << "browser opened: " << url.toStdString(); });
     dialogs::SetHandler([this](const dialogs::Request& r) {
         boxes.push_back(r);
         if (whileOpen)
@@ -34,6 +37,7 @@ void AppTest::TearDown()
     DestroyForms();
     dialogs::SetHandler({});
     netstate::SetProvider({});
+    shell::SetUrlOpener({});
     virtualtime::Disable();
     SetDataFolder({});
     SetExecutableFolder({});

@@ -838,6 +838,74 @@ QImage banner()
 }
 
 // ---------------------------------------------------------------------------
+// The "How do I start?" picture, 226 x 196: a flaming starburst on white with
+// a red slogan and a short question in black.
+
+// Flame tongues around c: each leaves the inner ring, curls sideways and ends
+// in a point; lengths vary so the rim looks alive.
+QPainterPath flames(QPointF c, int count, qreal inner, qreal outer, qreal curl)
+{
+    QPainterPath path;
+    const qreal step = 2 * std::numbers::pi / count;
+    auto at = [&](qreal a, qreal r) { return QPointF(c.x() + r * std::cos(a), c.y() + r * std::sin(a)); };
+    for (int i = 0; i < count; ++i) {
+        const qreal a = -std::numbers::pi / 2 + i * step;
+        const qreal len = outer * (i % 3 == 0 ? 1.0 : i % 3 == 1 ? 0.86 : 0.93);
+        const QPointF left = at(a - step * 0.62, inner);
+        const QPointF right = at(a + step * 0.62, inner);
+        const QPointF tip = at(a + curl, len);
+        QPainterPath t(left);
+        t.cubicTo(at(a - step * 0.5, inner + (len - inner) * 0.45), at(a + curl * 0.2, len * 0.9), tip);
+        t.cubicTo(at(a + step * 0.2 + curl * 0.5, len * 0.8), at(a + step * 0.7, inner + (len - inner) * 0.3), right);
+        t.closeSubpath();
+        path = path.united(t);
+    }
+    return path;
+}
+
+QImage howToStart()
+{
+    QImage img = canvas(226, 196, Qt::white);
+    QPainter p;
+    beginPainter(p, img);
+
+    const QPointF c(113, 84);
+    // Outer flames: deep red to orange.
+    QRadialGradient outerFire(c, 82);
+    outerFire.setColorAt(0.45, QColor(255, 150, 0));
+    outerFire.setColorAt(0.8, QColor(240, 60, 0));
+    outerFire.setColorAt(1.0, QColor(190, 10, 0));
+    p.setPen(Qt::NoPen);
+    p.setBrush(outerFire);
+    p.drawPath(flames(c, 15, 44, 80, 0.16));
+    // Inner flames: orange to yellow, turned against the outer ones.
+    QRadialGradient innerFire(c, 64);
+    innerFire.setColorAt(0.5, QColor(255, 230, 60));
+    innerFire.setColorAt(1.0, QColor(255, 140, 0));
+    p.setBrush(innerFire);
+    p.drawPath(flames(c, 15, 40, 64, -0.12).translated(0, 0));
+    // The burst itself.
+    QRadialGradient burst(c, 56);
+    burst.setColorAt(0.0, QColor(255, 255, 235));
+    burst.setColorAt(0.6, QColor(255, 240, 120));
+    burst.setColorAt(1.0, QColor(255, 190, 20));
+    p.setBrush(burst);
+    p.setPen(QPen(QColor(230, 120, 0), 1.2));
+    p.drawPath(starPath(c, 20, 56, 44, -90));
+
+    // Slogan inside the burst.
+    p.setFont(font(19, true));
+    p.setPen(kTitleRed);
+    p.drawText(QRectF(c.x() - 50, c.y() - 26, 100, 52), Qt::AlignCenter, "Get more\nvisitors!");
+
+    // The question under it.
+    p.setFont(font(15, true));
+    p.setPen(Qt::black);
+    p.drawText(QRectF(0, 168, 226, 24), Qt::AlignCenter, "Ready to start?");
+    return img;
+}
+
+// ---------------------------------------------------------------------------
 // Photos, 186 x 154 with a dark-blue frame. Drawn in a 178 x 146 inner area.
 
 constexpr int kPhotoW = 186;
@@ -1389,6 +1457,7 @@ int main(int argc, char **argv)
         {"appicon.png", [] { return appIcon(32); }},
         {"appicon_64.png", [] { return appIcon(64); }},
         {"autopost_task.png", autopostTask},
+        {"howtostart.png", howToStart},
         {"wizard.png", wizard},
     };
 
