@@ -104,7 +104,9 @@ int main(int argc, char** argv)
         std::printf("targets at 100,000 sites:\n");
         std::printf("  page build within 2x of 1,000 sites (%.2fx)        %s\n", b100 / b1, Verdict(b100 <= 2 * b1));
         std::printf("  page build under 0.1 ms (%.4f ms)               %s\n", b100, Verdict(b100 < 0.1));
-        std::printf("  load under 150 ms (%.1f ms)                       %s\n", large.at("load_ms"),
+        std::printf("  load under 150 ms, first in a fresh process (%.1f ms)   %s\n", large.at("first_load_ms"),
+                    Verdict(large.at("first_load_ms") < 150));
+        std::printf("  load under 150 ms, median of five (%.1f ms)             %s\n", large.at("load_ms"),
                     Verdict(large.at("load_ms") < 150));
         std::printf("  memory under 1.5x the file (%.2fx)                 %s\n", large.at("held_ratio"),
                     Verdict(large.at("held_ratio") < 1.5));

@@ -314,10 +314,19 @@ QByteArray ReadTextFile(const QString& fileName)
 void WriteTextLines(const QString& fileName, const QStringList& lines)
 {
     const QString path = ExpandFileName(fileName);
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // The old content is written over and its tail cut off afterwards:
+    // truncating first (freeing the old blocks) costs many times the write of
+    // a page, and the submission page is rewritten for every site.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0)
         throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, SysErrorMessage(errno)));
     int err = WriteLinesTo(fd, lines);
+    struct stat st {};
+    if (err == 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        const off_t length = ::lseek(fd, 0, SEEK_CUR);
+        if (length < 0 || ::ftruncate(fd, length) != 0)
+            err = errno;
+    }
     if (::close(fd) != 0 && err == 0)
         err = errno;
     if (err != 0)

@@ -109,6 +109,10 @@ TEST_F(FileTest, LoadAndSaveWholeFiles)
     TStringList r;
     r.LoadFromFile("out.txt");
     EXPECT_EQ(r.Lines(), l.Lines());
+    // Written over a longer file, nothing of the old content stays.
+    WriteFile("out.txt", QByteArray(5000, 'x'));
+    l.SaveToFile("out.txt");
+    EXPECT_EQ(ReadFile("out.txt"), QByteArray("one\r\n\r\nth\xc3\xa9\r\n"));
 
     try {
         r.LoadFromFile("missing.txt");
