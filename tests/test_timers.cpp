@@ -5,6 +5,7 @@
 #include "platform/timers.h"
 #include "tests/support/harness.h"
 
+#include <QCoreApplication>
 #include <vector>
 
 namespace {
@@ -87,6 +88,17 @@ TEST_F(TimerSemantics, ReportedWithCloseActionRunsItAfterTheBox)
     };
     Advance(1000);
     EXPECT_EQ(order, (std::vector<QString>{"returned", "box Bad.", "closed"}));
+}
+
+TEST(PostedCall, OutsideVirtualTimeRunsInTheMessageLoop)
+{
+    ASSERT_FALSE(virtualtime::Active());
+    std::vector<int> order;
+    PostCall([&] { order.push_back(1); });
+    PostCall([&] { order.push_back(2); });
+    EXPECT_TRUE(order.empty()) << "not at once";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
 }
 
 TEST(TimerAccuracy, SystemTimersArePrecise)
