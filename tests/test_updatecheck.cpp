@@ -486,6 +486,12 @@ TEST_F(UpdateTest, ExitDuringTheDownloadHidesTheWindowAndTheCheckGoesOn)
     EXPECT_FALSE(Autoupdate->Visible());
     EXPECT_EQ(BoxTexts(), (std::vector<QString>{Newer("26"), kComplete}));
     EXPECT_EQ(ReadFile("setupTnfy.exe"), "setup");
+
+    // Opened again, it still shows the last check.
+    Autoupdate->Show();
+    EXPECT_EQ(Autoupdate->Label1->Caption(), "Download (0 kB of 0 kB)");
+    EXPECT_EQ(Autoupdate->Label3->Caption(), "100%");
+    EXPECT_EQ(Autoupdate->Label2->Caption(), "Your Version: 25 Latest Version: 26");
 }
 
 TEST_F(UpdateTest, QuittingAbortsTheTransferAtOnce)
