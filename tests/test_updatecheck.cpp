@@ -52,8 +52,7 @@ TlsReply Peer(TlsReply::Peer peer, qint64 size = 4000)
 
 QList<QByteArray> Head(const QByteArray& requestLine, quint16 port, const QByteArray& cookie = {})
 {
-    // libcurl always sends Host right after the request line.
-    QList<QByteArray> h{requestLine, "Host: localhost:" + QByteArray::number(port), "Content-Type: text/html",
+    QList<QByteArray> h{requestLine, "Content-Type: text/html", "Host: localhost:" + QByteArray::number(port),
                         "Accept: text/html, */*", "User-Agent: Mozilla/3.0 (compatible; Indy Library)"};
     if (!cookie.isEmpty())
         h.append("Cookie: " + cookie);
