@@ -469,10 +469,13 @@ void THttpClient::Get(const QString& url, const QString& fileName)
     };
     job->done = [&loop] { loop.quit(); };
 
-    // curl's own Accept and User-Agent are replaced so the headers go out in
-    // our order (curl puts Host first whatever we do); the cookie comes last.
+    // curl's own Host, Accept and User-Agent are replaced so the headers go
+    // out in our order: the leading empty "Host:" switches off curl's Host
+    // line (sent first), and ours then goes out where it stands in the list.
+    // The cookie comes last.
     curl_slist* headers = nullptr;
     auto add = [&headers](const QString& h) { headers = curl_slist_append(headers, h.toUtf8().constData()); };
+    add(QStringLiteral("Host:"));
     add(QStringLiteral("Content-Type: ") + ContentType);
     add(QStringLiteral("Host: ") + u.authority(QUrl::RemoveUserInfo | QUrl::FullyEncoded));
     add(QStringLiteral("Accept: ") + Accept);

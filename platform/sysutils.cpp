@@ -191,9 +191,14 @@ bool IsValidUtf8(QByteArrayView bytes)
     return true;
 }
 
-QString DecodeText(QByteArrayView bytes)
+QString DecodeLine(QByteArrayView bytes)
 {
     return IsValidUtf8(bytes) ? DecodeUtf8(bytes) : DecodeWindows1252(bytes);
+}
+
+QString DecodeText(QByteArrayView bytes)
+{
+    return DecodeLine(bytes.startsWith(kUtf8Bom) ? bytes.sliced(3) : bytes);
 }
 
 QByteArray EncodeText(const QString& text)

@@ -68,9 +68,11 @@ QString DateTimeToStr(const QDateTime& dt);
 QString TimeToStr(const QTime& t);
 
 // Text files are UTF-8; bytes that are not valid UTF-8 are read as Windows-1252
-// so older 8-bit files load intact. A byte-order mark is text here: only the
-// readers that know where a file starts drop it there.
+// so older 8-bit files load intact. DecodeText takes a whole file's content:
+// a byte-order mark at its very start is dropped, anywhere else it is text.
 QString DecodeText(QByteArrayView bytes);
+// One line, decoded the same way; a byte-order mark is text here.
+QString DecodeLine(QByteArrayView bytes);
 QByteArray EncodeText(const QString& text);
 // Strict UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
 bool IsValidUtf8(QByteArrayView bytes);

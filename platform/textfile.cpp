@@ -82,7 +82,7 @@ QString TextFile::ReadLn()
     if (atStart_ && line.startsWith(kUtf8Bom))
         line.remove(0, 3);
     atStart_ = false;
-    return DecodeText(line);
+    return DecodeLine(line);
 }
 
 void TextFile::WriteLn(const QString& line)

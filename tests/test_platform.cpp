@@ -239,6 +239,11 @@ TEST(DecodeText, OnlyStrictUtf8IsUtf8)
         EXPECT_EQ(IsValidUtf8(c.bytes), c.utf8) << c.name;
         EXPECT_EQ(DecodeText(c.bytes), c.utf8 ? QString::fromUtf8(c.bytes) : DecodeWindows1252(c.bytes)) << c.name;
     }
+    // A whole text drops a mark at its start only, 8-bit or not; a line keeps it.
+    const QString mark(QChar(0xFEFF));
+    EXPECT_EQ(DecodeText("\xEF\xBB\xBF" "26\r\n\xEF\xBB\xBF"), "26\r\n" + mark);
+    EXPECT_EQ(DecodeText("\xEF\xBB\xBF" "caf\xe9"), QString::fromUtf8("café"));
+    EXPECT_EQ(DecodeLine("\xEF\xBB\xBF" "26"), mark + "26");
 }
 
 TEST_F(FileTest, RuntimeErrorCodes)

@@ -52,8 +52,7 @@ TlsReply Peer(TlsReply::Peer peer, qint64 size = 4000)
 
 QList<QByteArray> Head(const QByteArray& requestLine, quint16 port, const QByteArray& cookie = {})
 {
-    // libcurl always sends Host right after the request line.
-    QList<QByteArray> h{requestLine, "Host: localhost:" + QByteArray::number(port), "Content-Type: text/html",
+    QList<QByteArray> h{requestLine, "Content-Type: text/html", "Host: localhost:" + QByteArray::number(port),
                         "Accept: text/html, */*", "User-Agent: Mozilla/3.0 (compatible; Indy Library)"};
     if (!cookie.isEmpty())
         h.append("Cookie: " + cookie);
@@ -382,20 +381,21 @@ TEST_F(UpdateTest, NetworkFailuresKeepTheEarlierFiles)
         TlsReply version, installer;
         QStringList errorHas;
         bool versionWritten;
+        int connectMs = 10000, stallMs = 10000;  // short only where the row waits for them
     };
     const QString ca = good.CaFile();
     const std::vector<Row> rows = {
         {"connection refused", QStringLiteral("https://localhost:%1").arg(closedPort), ca, {}, {},
          {"Failed to connect", "Connection refused"}, false},
-        {"no handshake", silent.BaseUrl(), silent.CaFile(), {}, {}, {"timeout"}, false},
+        {"no handshake", silent.BaseUrl(), silent.CaFile(), {}, {}, {"timeout"}, false, 300},
         {"no reply", good.BaseUrl(), ca, Peer(TlsReply::Peer::NoReply), {},
-         {"Read timed out: the server sent no data for 0.25 seconds"}, false},
+         {"Read timed out: the server sent no data for 0.4 seconds"}, false, 10000, 400},
         {"version stalls", good.BaseUrl(), ca, Peer(TlsReply::Peer::StallMidBody), {},
-         {"Read timed out: the server sent no data for 0.25 seconds"}, false},
+         {"Read timed out: the server sent no data for 0.4 seconds"}, false, 10000, 400},
         {"version breaks off", good.BaseUrl(), ca, Peer(TlsReply::Peer::CloseMidBody), {},
          {"transfer closed with 2000 bytes remaining"}, false},
         {"installer stalls", good.BaseUrl(), ca, Body("26"), Peer(TlsReply::Peer::StallMidBody, 900000),
-         {"Read timed out"}, true},
+         {"Read timed out"}, true, 10000, 400},
         {"installer breaks off", good.BaseUrl(), ca, Body("26"), Peer(TlsReply::Peer::CloseMidBody, 900000),
          {"transfer closed with 450000 bytes remaining"}, true},
         {"certificate for another host", otherHost.BaseUrl(), otherHost.CaFile(), {}, {},
@@ -403,8 +403,6 @@ TEST_F(UpdateTest, NetworkFailuresKeepTheEarlierFiles)
         {"certificate nobody vouches for", untrusted.BaseUrl(), untrusted.CaFile(), {}, {},
          {"SSL certificate problem"}, false},
     };
-    Autoupdate->IdHTTP1->ConnectTimeoutMs = 250;
-    Autoupdate->IdHTTP1->StallTimeoutMs = 250;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         WriteFile("version.txt", "old version file\r\n");
@@ -413,6 +411,8 @@ TEST_F(UpdateTest, NetworkFailuresKeepTheEarlierFiles)
         good.SetReply("/protect/setupTnfy.exe", row.installer);
         Autoupdate->SiteUrl = row.base;
         Autoupdate->IdHTTP1->CaFile = row.caFile;
+        Autoupdate->IdHTTP1->ConnectTimeoutMs = row.connectMs;
+        Autoupdate->IdHTTP1->StallTimeoutMs = row.stallMs;
         boxes.clear();
         Check();
         const std::vector<QString> errors = ErrorTexts();
@@ -486,6 +486,12 @@ TEST_F(UpdateTest, ExitDuringTheDownloadHidesTheWindowAndTheCheckGoesOn)
     EXPECT_FALSE(Autoupdate->Visible());
     EXPECT_EQ(BoxTexts(), (std::vector<QString>{Newer("26"), kComplete}));
     EXPECT_EQ(ReadFile("setupTnfy.exe"), "setup");
+
+    // Opened again, it still shows the last check.
+    Autoupdate->Show();
+    EXPECT_EQ(Autoupdate->Label1->Caption(), "Download (0 kB of 0 kB)");
+    EXPECT_EQ(Autoupdate->Label3->Caption(), "100%");
+    EXPECT_EQ(Autoupdate->Label2->Caption(), "Your Version: 25 Latest Version: 26");
 }
 
 TEST_F(UpdateTest, QuittingAbortsTheTransferAtOnce)
