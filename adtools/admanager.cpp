@@ -131,6 +131,9 @@ void TForm12::Button5Click()
     TextFile f;
     f.Assign(AdFilePath(Edit2->Text()));
     f.Reset();
+    // The main window now holds a chosen ad, which the exit write keeps.
+    if (Form1)
+        Form1->MarkAdSet();
     // Each line reaches both windows before the next is read.
     const std::pair<TEdit*, TEdit*> fields[] = {{Edit7, Form1 ? Form1->Edit1 : nullptr},
                                                 {Edit6, Form1 ? Form1->Edit2 : nullptr},

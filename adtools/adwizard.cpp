@@ -109,8 +109,10 @@ void TForm10::BitBtn1Click()
         const Step& s = steps[WizardStep - 2];
         answers_ = answers_.mid(0, WizardStep - 2);
         answers_.append(entry);
-        if (Form1)
+        if (Form1) {
+            Form1->MarkAdSet();  // the answers are the current ad, kept at exit
             (Form1->*s.field)->SetText(entry);
+        }
         Edit1->SetText(QString());
         if (WizardStep == 5)
             Edit1->Hide();
@@ -132,8 +134,6 @@ void TForm10::BitBtn1Click()
         ComboBox1->Hide();
         Edit1->Hide();
         StaticText1->SetCaption(kWelcome);
-    // One pixel smaller than the window's text, so the welcome fits the frame.
-    StaticText1->SetFont(10);
         ShowMessage(QStringLiteral("You have successfully completed the Ad-Wizard. Thank you"));
         WizardStep = 0;
         Hide();

@@ -258,6 +258,41 @@ TEST_F(AdManagerTest, SelectingAnEntryLoadsIt)
     EXPECT_EQ(MainFields(), QStringList({"second", "d2", "u2", "e2", "Education", "b"}));
 }
 
+// When the default ad never reached the main window, the exit write keeps
+// nothing made up, but an ad that the Ad-Manager did load there is kept.
+TEST_F(AdManagerTest, LoadedAdIsKeptAtExitWhenTheDefaultAdNeverLoaded)
+{
+    const QStringList beta{"Beta title", "d", "http://beta.example", "b@beta.example", "Personal"};
+    const struct {
+        const char* name;
+        bool fileGone;        // removed between the listing and the load
+        QByteArray atExit;    // empty: no default ad written
+    } cases[] = {
+        {"loaded", false, AdBytes(beta)},
+        {"load failed", true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DestroyForms();
+        WriteSampleData();
+        Remove("ads/standart.msg");
+        Ad("Alpha", {"a"});
+        Ad("Beta", beta);
+        CreateForms();
+        boxes.clear();
+        ListAdFolder(Form12->ListBox1, nullptr);
+        if (c.fileGone)
+            Remove("ads/Beta");
+        UserSelects(1);
+        EXPECT_EQ(ErrorTexts(), c.fileGone ? std::vector<QString>{"File not found."} : std::vector<QString>{});
+        DestroyForms();
+        if (c.atExit.isEmpty())
+            EXPECT_FALSE(Exists("ads/standart.msg"));
+        else
+            EXPECT_EQ(ReadFile("ads/standart.msg"), c.atExit);
+    }
+}
+
 TEST_F(AdManagerTest, NewThenSaveWritesNew)
 {
     Form12->Show();
