@@ -47,14 +47,6 @@ TButton* makeButton(TForm* f, QWidget* parent, const char* name, const QString& 
     b->SetCaption(caption);
     return b;
 }
-
-// Names the program keeps for its own temporaries never become ads: the
-// listing would hide them.
-void RequireAdName(const QString& name, const QString& fileName)
-{
-    if (!IsPlainFileName(name) || IsAtomicWriteTemp(fileName))
-        throw EInOutError(3);
-}
 }  // namespace
 
 TForm12::TForm12() : TForm(QStringLiteral("Form12"))
@@ -204,6 +196,14 @@ bool IsPlainFileName(const QString& name)
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
         && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'))
         && !name.contains(QChar(0));
+}
+
+// Names the program keeps for its own temporaries never become ads: the
+// listing would hide them.
+void RequireAdName(const QString& name, const QString& fileName)
+{
+    if (!IsPlainFileName(name) || IsAtomicWriteTemp(fileName))
+        throw EInOutError(3);
 }
 
 namespace {

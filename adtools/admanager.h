@@ -45,3 +45,7 @@ void ListAdFolder(TListBox* adManagerList, TListBox* autopostList);
 
 // An ad's name names a file in the ad folder only: no folders, no "." or "..".
 bool IsPlainFileName(const QString& name);
+
+// Raises the file-name error unless `name` is a plain name and `fileName`, the
+// ad file's name in the folder, is not one of the program's temporaries.
+void RequireAdName(const QString& name, const QString& fileName);

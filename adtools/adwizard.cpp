@@ -78,11 +78,8 @@ void TForm10::BitBtn1Click()
     case 1: {
         // Only a plain name in the ad folder; the file itself is written
         // whole at the end, so an interrupted wizard leaves no broken ad.
-        if (!IsPlainFileName(entry))
-            throw EInOutError(3);
+        RequireAdName(entry, entry + QStringLiteral(".msg"));
         const QString file = QStringLiteral("ads\\") + entry + QStringLiteral(".msg");
-        if (IsAtomicWriteTemp(entry + QStringLiteral(".msg")))
-            throw EInOutError(3);
         CheckCanCreate(file);
         WizardFile = file;
         answers_.clear();
