@@ -83,9 +83,7 @@ TForm12::TForm12() : TForm(QStringLiteral("Form12"))
     ComboBox1 = Make<TComboBox>(g, QStringLiteral("ComboBox1"));
     ComboBox1->SetBounds(80, 168, 113, 21);
     ComboBox1->SetColor(clSkyBlue);
-    ComboBox1->SetItems({QStringLiteral("Business"), QStringLiteral("Computers"), QStringLiteral("Education"),
-                         QStringLiteral("Entertainment"), QStringLiteral("Government"), QStringLiteral("Personal"),
-                         QStringLiteral("Miscellaneous")});
+    ComboBox1->SetItems(AdSections());
     ComboBox1->SetText(QStringLiteral("Business"));
 
     // Created after the group so they lie over its lower part.

@@ -44,9 +44,7 @@ TForm10::TForm10() : TForm(QStringLiteral("Form10"))
     Edit1->Hide();
     ComboBox1 = Make<TComboBox>(g, QStringLiteral("ComboBox1"));
     ComboBox1->SetBounds(232, 56, 129, 21);
-    ComboBox1->SetItems({QStringLiteral("Business"), QStringLiteral("Computers"), QStringLiteral("Education"),
-                         QStringLiteral("Entertainment"), QStringLiteral("Government"), QStringLiteral("Personal"),
-                         QStringLiteral("Miscellaneous")});
+    ComboBox1->SetItems(AdSections());
     ComboBox1->SetText(QStringLiteral("Business"));
     ComboBox1->Hide();
     BitBtn1 = Make<TBitBtn>(g, QStringLiteral("BitBtn1"));

@@ -214,3 +214,6 @@ private:
 };
 
 extern TForm1* Form1;
+
+// The sections an ad may be placed in, as every section box lists them.
+QStringList AdSections();

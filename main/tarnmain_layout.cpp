@@ -81,6 +81,13 @@ TStatusBar* makeStatusBar(TForm* f, QWidget* page, const char* name)
 }
 }  // namespace
 
+QStringList AdSections()
+{
+    return {QStringLiteral("Business"), QStringLiteral("Computers"), QStringLiteral("Education"),
+            QStringLiteral("Entertainment"), QStringLiteral("Government"), QStringLiteral("Personal"),
+            QStringLiteral("Miscellaneous")};
+}
+
 void TForm1::buildLayout()
 {
     SetCaption(QStringLiteral("Tarnfly - ") + appinfo::MakerHost());
@@ -138,9 +145,7 @@ void TForm1::buildLayout()
     ComboBox1 = Make<TComboBox>(p1, QStringLiteral("ComboBox1"));
     ComboBox1->SetBounds(312, 232, 113, 21);
     ComboBox1->SetColor(clSkyBlue);
-    ComboBox1->SetItems({QStringLiteral("Business"), QStringLiteral("Computers"), QStringLiteral("Education"),
-                         QStringLiteral("Entertainment"), QStringLiteral("Government"), QStringLiteral("Personal"),
-                         QStringLiteral("Miscellaneous")});
+    ComboBox1->SetItems(AdSections());
     ComboBox1->SetText(QStringLiteral("Business"));
     for (TEdit* e : {Edit1, Edit2, Edit4})
         e->SetMaxLength(200);
