@@ -352,7 +352,7 @@ struct TempFile {
     mode_t mode = 0644;
 };
 
-// Same naming as the other replacing writes: ".<name>.tarnfly-tmp-XXXXXX".
+// Named as the other replacing writes' temporaries, so listings skip it.
 TempFile CreateTemp(const QString& path)
 {
     auto fail = [&path](int err) {
@@ -366,8 +366,7 @@ TempFile CreateTemp(const QString& path)
     if (info.exists() && ::access(target.constData(), W_OK) != 0)
         fail(errno);
     TempFile t;
-    t.name = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
-                               QStringLiteral(".tarnfly-tmp-XXXXXX"));
+    t.name = AtomicWriteTempTemplate(path);
     t.fd = ::mkostemp(t.name.data(), O_CLOEXEC);
     if (t.fd < 0)
         fail(errno);

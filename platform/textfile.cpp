@@ -116,6 +116,13 @@ bool IsAtomicWriteTemp(const QString& entryName)
     return entryName.startsWith(QLatin1Char('.')) && at > 0 && entryName.size() - at - mark.size() == 6;
 }
 
+QByteArray AtomicWriteTempTemplate(const QString& path)
+{
+    const QFileInfo info(path);
+    return QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1String(kTempMark) +
+                             QStringLiteral("XXXXXX"));
+}
+
 namespace {
 // Raises a failed write of `path` in the caller's chosen way.
 [[noreturn]] void raiseWriteError(int err, bool creating, const QString& path, WriteErrors errors)
@@ -207,8 +214,7 @@ void WriteLinesAtomically(const QString& fileName, const QStringList& lines, Wri
         raiseWriteError(errno, true, path, errors);
 
     removeLeftoverTemps(dir, info.fileName());
-    QByteArray tmpl =
-        QFile::encodeName(dir + QStringLiteral("/.") + info.fileName() + QLatin1String(kTempMark) + QStringLiteral("XXXXXX"));
+    QByteArray tmpl = AtomicWriteTempTemplate(target);
     const int fd = ::mkstemp(tmpl.data());
     if (fd < 0) {
         if (noTempBeside(errno))

@@ -2,6 +2,7 @@
 // the runtime's code and text.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <cstdio>
@@ -48,3 +49,5 @@ void WriteLinesAtomically(const QString& fileName, const QStringList& lines,
 // Whether a folder entry's name is one of WriteLinesAtomically's temporary
 // files (never an ad or data file of its own).
 bool IsAtomicWriteTemp(const QString& entryName);
+// The mkstemp template for such a temporary file beside `path`.
+QByteArray AtomicWriteTempTemplate(const QString& path);

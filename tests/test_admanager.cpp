@@ -12,8 +12,6 @@
 #include <QMap>
 #include <QLineEdit>
 #include <QTest>
-#include <csignal>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -403,15 +401,11 @@ TEST_F(AdManagerTest, SaveFailingPartWayKeepsTheOldFile)
     SetFields({"a", QString(200, 'x'), "d", "u", "e", "s"});
     const Snapshot before = Take();
 
-    struct rlimit old {};
-    getrlimit(RLIMIT_FSIZE, &old);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 64;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    Form12->Button3->Click();
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    {
+        FileSizeLimit limit(64);
+        ASSERT_TRUE(limit.Active());
+        Form12->Button3->Click();
+    }
 
     ASSERT_EQ(ErrorTexts().size(), 1u);
     EXPECT_TRUE(ErrorTexts()[0].startsWith("I/O error")) << ErrorTexts()[0].toStdString();

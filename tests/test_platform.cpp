@@ -8,8 +8,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <csignal>
-#include <sys/resource.h>
 
 class FileTest : public AppTest {};
 
@@ -275,20 +273,16 @@ TEST_F(FileTest, AtomicWriteReplacesWholeOrNothing)
 
     // A write that fails part-way (file size limit) leaves the old file whole
     // and no temporary file behind.
-    struct rlimit old {};
-    getrlimit(RLIMIT_FSIZE, &old);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 4;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     int code = 0;
-    try {
-        WriteLinesAtomically("ads/a.msg", {"a long line that does not fit"});
-    } catch (const EInOutError& e) {
-        code = e.ErrorCode();
+    {
+        FileSizeLimit limit(4);
+        ASSERT_TRUE(limit.Active());
+        try {
+            WriteLinesAtomically("ads/a.msg", {"a long line that does not fit"});
+        } catch (const EInOutError& e) {
+            code = e.ErrorCode();
+        }
     }
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(code, EFBIG);
     EXPECT_EQ(ReadFile("ads/a.msg"), QByteArray("1\r\n2\r\n"));
     EXPECT_EQ(QDir(Path("ads")).entryList(QDir::Files | QDir::Hidden), QStringList{"a.msg"});

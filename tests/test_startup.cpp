@@ -12,9 +12,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QTest>
-#include <csignal>
 #include <functional>
-#include <sys/resource.h>
 
 namespace {
 const char* kStatus = "Datasets loaded, ready for submission!";
@@ -173,15 +171,11 @@ TEST_P(FlagWriter, FailedWriteKeepsTheEarlierFlag)
     Advance(5000);
     Form1->CheckBox1->SetChecked(false);
     Form9->CheckBox1->SetChecked(false);
-    struct rlimit lim {};
-    getrlimit(RLIMIT_FSIZE, &lim);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = lim;
-    small.rlim_cur = 4;
-    setrlimit(RLIMIT_FSIZE, &small);
-    GetParam().press();
-    setrlimit(RLIMIT_FSIZE, &lim);
-    std::signal(SIGXFSZ, oldHandler);
+    {
+        FileSizeLimit limit(4);
+        ASSERT_TRUE(limit.Active());
+        GetParam().press();
+    }
     EXPECT_EQ(ErrorTexts().size(), 1u);
     EXPECT_EQ(ReadFile("tips.txt"), QByteArray("Checkbox1\r\n"));
     EXPECT_EQ(QDir(dir->path()).entryList({"*tips*"}, QDir::Files | QDir::Hidden), QStringList{"tips.txt"});
@@ -374,15 +368,11 @@ TEST_F(StartupTest, FailedExitWriteLeavesOldAdAndStopsTimersFirst)
         timersOff = !Form1->Timer1->Enabled() && !Form1->Timer2->Enabled() && !Form1->Timer6->Enabled() &&
                     Form4 == nullptr;
     };
-    struct rlimit lim {};
-    getrlimit(RLIMIT_FSIZE, &lim);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = lim;
-    small.rlim_cur = 16;
-    setrlimit(RLIMIT_FSIZE, &small);
-    DestroyForms();
-    setrlimit(RLIMIT_FSIZE, &lim);
-    std::signal(SIGXFSZ, oldHandler);
+    {
+        FileSizeLimit limit(16);
+        ASSERT_TRUE(limit.Active());
+        DestroyForms();
+    }
     ASSERT_EQ(ErrorTexts().size(), 1u);
     EXPECT_EQ(ErrorTexts()[0], QStringLiteral("I/O error %1.").arg(EFBIG));
     EXPECT_TRUE(timersOff);

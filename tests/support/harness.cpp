@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <csignal>
 
 void AppTest::SetUp()
 {
@@ -136,4 +137,19 @@ std::vector<QString> AppTest::ErrorTexts() const
         if (b.kind == dialogs::Kind::Error)
             out.push_back(b.text);
     return out;
+}
+
+FileSizeLimit::FileSizeLimit(rlim_t bytes)
+{
+    getrlimit(RLIMIT_FSIZE, &old);
+    oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = bytes;
+    active = setrlimit(RLIMIT_FSIZE, &small) == 0;
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
 }

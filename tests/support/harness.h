@@ -11,6 +11,7 @@
 #include <deque>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/resource.h>
 #include <vector>
 
 class AppTest : public ::testing::Test {
@@ -48,4 +49,23 @@ public:
     QDateTime start{QDate(2026, 12, 17), QTime(10, 0, 0)};
     std::unique_ptr<QTemporaryDir> dir;
     bool formsCreated = false;
+};
+
+// Caps the size of the files this process writes while it lives (as a full
+// disk or a killed write would cut them short): a write past the cap fails with
+// EFBIG instead of raising SIGXFSZ. The old cap and signal action come back
+// even when the test stops early.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    // Whether the cap is in force.
+    bool Active() const { return active; }
+
+private:
+    struct rlimit old {};
+    void (*oldHandler)(int) = nullptr;
+    bool active = false;
 };
