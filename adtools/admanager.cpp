@@ -200,7 +200,7 @@ bool IsPlainFileName(const QString& name)
 // listing would hide them.
 void RequireAdName(const QString& name, const QString& fileName)
 {
-    if (!IsPlainFileName(name) || IsAtomicWriteTemp(fileName))
+    if (!IsPlainFileName(name) || ListingHides(QStringLiteral("ads"), fileName))
         throw EInOutError(3);
 }
 

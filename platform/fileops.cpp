@@ -6,8 +6,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,22 +24,45 @@ QString upperKey(const QString& s)
 }
 }  // namespace
 
+namespace {
+// The temporaries a listing leaves out: the program's own, and those QSaveFile
+// names after a file the folder holds (left only by a write killed at its end,
+// or on a file system without unnamed files).
+bool isTemporary(const QString& name, const std::function<bool(const QString&)>& holds)
+{
+    QString replaces;
+    return IsAtomicWriteTemp(name) || (IsSaveFileTempName(name, &replaces) && holds(replaces));
+}
+}  // namespace
+
 QStringList FindFiles(const QString& folder)
 {
     const QDir dir(ExpandFileName(folder));
-    QStringList names;
+    QStringList all;
     const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                                                     QDir::Unsorted);
-    for (const QFileInfo& e : entries) {
-        if (e.isDir() || IsAtomicWriteTemp(e.fileName()))
-            continue;
-        names << e.fileName();
-    }
+    for (const QFileInfo& e : entries)
+        if (!e.isDir())
+            all << e.fileName();
+    const QSet<QString> present(all.cbegin(), all.cend());
+    QStringList names;
+    for (const QString& n : all)
+        if (!isTemporary(n, [&present](const QString& f) { return present.contains(f); }))
+            names << n;
     std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
         const int c = upperKey(a).compare(upperKey(b));
         return c != 0 ? c < 0 : a < b;
     });
     return names;
+}
+
+bool ListingHides(const QString& folder, const QString& name)
+{
+    const QString path = ExpandFileName(folder) + QLatin1Char('/');
+    return isTemporary(name, [&path](const QString& f) {
+        const QFileInfo info(path + f);
+        return info.exists() && !info.isDir();
+    });
 }
 
 bool DeleteFile(const QString& fileName)

@@ -5,9 +5,11 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSaveFile>
 #include <cerrno>
 #include <climits>
-#include <dirent.h>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -105,15 +107,18 @@ void TextFile::Close()
 }
 
 namespace {
-// Temporary files are ".<name>.tarnfly-tmp-XXXXXX" beside the file they replace.
+// The downloads' temporaries are ".<name>.tarnfly-tmp-XXXXXX" beside the file
+// they replace; a data file whose name is too long for the library's own
+// temporary name is written under ".tarnfly-tmp-XXXXXX" first.
 constexpr char kTempMark[] = ".tarnfly-tmp-";
+constexpr int kTempRandom = 6;
 }  // namespace
 
 bool IsAtomicWriteTemp(const QString& entryName)
 {
     const QLatin1String mark(kTempMark);
     const qsizetype at = entryName.lastIndexOf(mark);
-    return entryName.startsWith(QLatin1Char('.')) && at > 0 && entryName.size() - at - mark.size() == 6;
+    return entryName.startsWith(QLatin1Char('.')) && at >= 0 && entryName.size() - at - mark.size() == kTempRandom;
 }
 
 QByteArray AtomicWriteTempTemplate(const QString& path)
@@ -121,6 +126,22 @@ QByteArray AtomicWriteTempTemplate(const QString& path)
     const QFileInfo info(path);
     return QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1String(kTempMark) +
                              QStringLiteral("XXXXXX"));
+}
+
+bool IsSaveFileTempName(const QString& entryName, QString* replaces)
+{
+    // The library names it "<file>.XXXXXX", the X replaced by ASCII letters.
+    const qsizetype base = entryName.size() - 7;
+    if (base < 1 || entryName.at(base) != QLatin1Char('.'))
+        return false;
+    for (qsizetype i = base + 1; i < entryName.size(); ++i) {
+        const char16_t c = entryName.at(i).unicode();
+        if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')))
+            return false;
+    }
+    if (replaces)
+        *replaces = entryName.left(base);
+    return true;
 }
 
 namespace {
@@ -132,8 +153,16 @@ namespace {
     throw EInOutError(RuntimeErrorCode(err, path));
 }
 
+// The errno value a failed library call left, never 0.
+int lastError()
+{
+    return errno != 0 ? errno : EIO;
+}
+
 // The file a write of `path` lands in: symbolic links are followed to their
 // final target (which need not exist yet). Returns an errno value on failure.
+// Resolved here rather than by QSaveFile, which would replace a link loop
+// with a plain file, and because the checks before the write need the target.
 int followLinks(const QString& path, QString& target)
 {
     target = path;
@@ -153,46 +182,35 @@ int followLinks(const QString& path, QString& target)
     return ELOOP;
 }
 
-// Removes temporaries of `fileName` that a killed write left in `dir`.
-void removeLeftoverTemps(const QString& dir, const QString& fileName)
+// Checks with the rights files are opened with (also a changed file-system
+// user): access() and QFileInfo ask with the real user's.
+bool mayWrite(const QByteArray& name, int how)
 {
-    const QByteArray prefix = QFile::encodeName(QLatin1Char('.') + fileName) + kTempMark;
-    DIR* d = ::opendir(QFile::encodeName(dir).constData());
-    if (!d)
-        return;
-    while (const dirent* e = ::readdir(d)) {
-        const QByteArray name(e->d_name);
-        if (name.size() == prefix.size() + 6 && name.startsWith(prefix))
-            ::unlinkat(::dirfd(d), e->d_name, 0);
+    return ::faccessat(AT_FDCWD, name.constData(), how, AT_EACCESS) == 0;
+}
+
+// Writes `lines` into `saveAs` through QSaveFile. Returns 0 or the errno value
+// of the failure, with `opened` telling whether the file could be opened.
+int save(const QString& saveAs, const QStringList& lines, bool direct, const QString& permissionsOf, bool& opened)
+{
+    QSaveFile f(saveAs);
+    // A folder the user may not write: the file itself is rewritten in place,
+    // as a plain write would.
+    f.setDirectWriteFallback(direct);
+    errno = 0;
+    opened = f.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    if (!opened)
+        return lastError();
+    if (!permissionsOf.isEmpty() && QFileInfo::exists(permissionsOf))
+        f.setPermissions(QFile::permissions(permissionsOf));
+    if (const int err = WriteLinesTo(static_cast<int>(f.handle()), lines)) {
+        f.cancelWriting();
+        return err;
     }
-    ::closedir(d);
-}
-
-// The plain write: truncate and write the file itself.
-void writeInPlace(const QString& target, const QString& path, const QStringList& lines, WriteErrors errors)
-{
-    const int fd = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        raiseWriteError(errno, true, path, errors);
-    int err = WriteLinesTo(fd, lines);
-    if (err == 0 && ::fsync(fd) != 0)
-        err = errno;
-    if (::close(fd) != 0 && err == 0)
-        err = errno;
-    if (err != 0)
-        raiseWriteError(err, false, path, errors);
-}
-
-bool mayNotCreateHere(int err)
-{
-    return err == EACCES || err == EPERM;
-}
-
-// Why no temporary file could be made where the file itself can be: a folder
-// the user may not write, or a name too long for the temporary's.
-bool noTempBeside(int err)
-{
-    return mayNotCreateHere(err) || err == ENAMETOOLONG;
+    errno = 0;
+    if (!f.commit())
+        return lastError();
+    return 0;
 }
 }  // namespace
 
@@ -208,50 +226,40 @@ void WriteLinesAtomically(const QString& fileName, const QStringList& lines, Wri
         raiseWriteError(QFileInfo::exists(dir) ? ENOTDIR : ENOENT, true, path, errors);
     if (info.isDir())
         raiseWriteError(EISDIR, true, path, errors);
-    const QByteArray targetName = QFile::encodeName(target);
     // A read-only file stays protected although the folder would allow a rename.
-    if (info.exists() && ::faccessat(AT_FDCWD, targetName.constData(), W_OK, AT_EACCESS) != 0)
+    if (info.exists() && !mayWrite(QFile::encodeName(target), W_OK))
         raiseWriteError(errno, true, path, errors);
+    const QByteArray dirName = QFile::encodeName(dir);
+    const bool folderWritable = mayWrite(dirName, W_OK | X_OK);
 
-    removeLeftoverTemps(dir, info.fileName());
-    QByteArray tmpl = AtomicWriteTempTemplate(target);
-    const int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) {
-        if (noTempBeside(errno))
-            return writeInPlace(target, path, lines, errors);
-        raiseWriteError(errno, true, path, errors);
+    // QSaveFile replaces a file through a temporary named "<name>.XXXXXX",
+    // which a name near the folder's limit leaves no room for: such a file
+    // is saved whole under a short name first, then renamed over.
+    const long nameMax = ::pathconf(dirName.constData(), _PC_NAME_MAX);
+    const bool tooLong = nameMax > 0 && QFile::encodeName(info.fileName()).size() + 7 > nameMax;
+    bool opened = false;
+    if (!tooLong || !folderWritable) {
+        if (const int err = save(target, lines, !folderWritable, QString(), opened))
+            raiseWriteError(err, !opened, path, errors);
+        return;
     }
-    int err = WriteLinesTo(fd, lines);
-    if (err == 0 && ::fsync(fd) != 0)
-        err = errno;
-    // Keep the old file's permissions; a new file gets the usual ones.
-    if (err == 0) {
-        struct stat st {};
-        mode_t mode;
-        if (::stat(targetName.constData(), &st) == 0) {
-            mode = st.st_mode & 07777;
-        } else {
-            const mode_t mask = ::umask(0);
-            ::umask(mask);
-            mode = 0666 & ~mask;
-        }
-        ::fchmod(fd, mode);
-    }
-    if (::close(fd) != 0 && err == 0)
-        err = errno;
-    if (err == 0 && ::rename(tmpl.constData(), targetName.constData()) != 0)
-        err = errno;
-    if (err != 0) {
-        ::unlink(tmpl.constData());
-        // A folder that lets us create but not replace (sticky): write as a plain write would.
-        if (mayNotCreateHere(err))
-            return writeInPlace(target, path, lines, errors);
+    QString shortName;
+    do {
+        QString random;
+        for (int i = 0; i < kTempRandom; ++i)
+            random += QLatin1Char("abcdefghijklmnopqrstuvwxyz"[QRandomGenerator::global()->bounded(26)]);
+        shortName = dir + QLatin1Char('/') + QLatin1String(kTempMark) + random;
+    } while (QFileInfo::exists(shortName));
+    if (const int err = save(shortName, lines, false, target, opened))
+        raiseWriteError(err, !opened, path, errors);
+    if (::rename(QFile::encodeName(shortName).constData(), QFile::encodeName(target).constData()) != 0) {
+        const int err = errno;
+        ::unlink(QFile::encodeName(shortName).constData());
         raiseWriteError(err, false, path, errors);
     }
-    // The rename itself reaches the disk with the folder.
-    const int dfd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
+}
+
+void IgnoreFileSizeSignal()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
 }

@@ -37,17 +37,25 @@ int RuntimeErrorCode(int err, const QString& path);
 // with the runtime's codes.
 enum class WriteErrors { Runtime, Creation };
 
-// Replaces the file with the given lines (each followed by CR LF) through a
-// temporary file in the same folder, so a failed write leaves the old file
-// whole. A symbolic link is written through to its target. Where no temporary
-// file can be made beside the file (a folder the user may not write), the file
-// is rewritten in place, as a plain write would. Temporary files a killed
-// write left beside the file are removed.
+// Replaces the file with the given lines (each followed by CR LF) through
+// QSaveFile, so a failed or killed write leaves the old file whole. A symbolic
+// link is written through to its target, and the file keeps its permissions.
+// Where the folder may not be written (no temporary file can be made beside
+// the file), the file is rewritten in place, as a plain write would.
 void WriteLinesAtomically(const QString& fileName, const QStringList& lines,
                           WriteErrors errors = WriteErrors::Runtime);
 
-// Whether a folder entry's name is one of WriteLinesAtomically's temporary
-// files (never an ad or data file of its own).
+// Whether a folder entry's name is one of the program's own temporary files
+// (".<name>.tarnfly-tmp-XXXXXX", or ".tarnfly-tmp-XXXXXX" for a data file whose
+// name is too long for the usual temporary's).
 bool IsAtomicWriteTemp(const QString& entryName);
 // The mkstemp template for such a temporary file beside `path`.
 QByteArray AtomicWriteTempTemplate(const QString& path);
+// Whether a folder entry's name has the form of the temporary QSaveFile names
+// after the file it replaces ("<file>.XXXXXX", where the library cannot write
+// into an unnamed file); `replaces`, when given, receives "<file>".
+bool IsSaveFileTempName(const QString& entryName, QString* replaces = nullptr);
+
+// Makes a write past the file-size limit (ulimit -f) fail with EFBIG, shown
+// like any failed write, instead of ending the program without a word.
+void IgnoreFileSizeSignal();

@@ -1,5 +1,6 @@
 // The atomic write of data files: it allows what a plain write allows, keeps
-// links, and cleans up after a killed write.
+// links and permissions, and a killed write leaves the old file whole.
+#include "platform/fileops.h"
 #include "platform/sysutils.h"
 #include "platform/textfile.h"
 #include "tests/support/harness.h"
@@ -7,10 +8,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <atomic>
 #include <climits>
+#include <csignal>
 #include <functional>
+#include <mutex>
 #include <sys/fsuid.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -186,45 +194,127 @@ TEST_F(AtomicWrite, FailureToCreateIsRaisedAsTheListSaveRaisesIt)
     }
 }
 
-TEST_F(AtomicWrite, NextWriteRemovesTemporariesAKilledWriteLeft)
+// Temporaries never show as ads: the program's own, and QSaveFile's named
+// one beside a file the folder holds (its letters are A-Z and a-z only).
+TEST_F(AtomicWrite, ListingsHideTheTemporaries)
 {
-    WriteFile("ads/a.msg", "old\r\n");
-    const QStringList leftovers = {".a.msg.tarnfly-tmp-Ab12Cd", ".a.msg.tarnfly-tmp-zZ9yY8"};
-    const QStringList others = {
-        ".b.msg.tarnfly-tmp-Ab12Cd",    // another file's
-        ".a.msg.tarnfly-tmp-Ab12Cde",   // not the pattern: one character more
-        ".a.msg.tarnfly-tmp-Ab12C",     // one less
-        "a.msg.tarnfly-tmp-Ab12Cd",     // no leading dot
-        ".xa.msg.tarnfly-tmp-Ab12Cd",   // a longer name's
-        "b.msg",
+    const QStringList hidden = {".a.msg.tarnfly-tmp-Ab12Cd", ".tarnfly-tmp-abcdef", "a.msg.AbCdEf", "b.qwertz"};
+    const QStringList shown = {
+        "a.msg", "b",
+        "c.msg.AbCdEf",               // no "c.msg" beside it
+        "a.msg.AbCd1f",               // a digit
+        "a.msg.AbCdE",                // five letters
+        "a.msg.AbCdEfG",              // seven
+        ".a.msg.tarnfly-tmp-Ab12Cde", // one character more than the program's
     };
-    for (const QString& n : leftovers + others)
-        WriteFile("ads/" + n, "partial");
-
-    WriteLinesAtomically("ads/a.msg", {"new"});
-
-    EXPECT_EQ(ReadFile("ads/a.msg"), QByteArray("new\r\n"));
-    QStringList expected = others;
-    expected << "a.msg";
-    expected.sort();
-    EXPECT_EQ(Entries("ads"), expected);
-    for (const QString& n : leftovers)
-        EXPECT_TRUE(IsAtomicWriteTemp(n)) << n.toStdString();
+    for (const QString& n : hidden + shown)
+        WriteFile("ads/" + n, "x");
+    QStringList expected = shown;
+    std::sort(expected.begin(), expected.end(),
+              [](const QString& a, const QString& b) { return a.toUpper() < b.toUpper(); });
+    EXPECT_EQ(FindFiles("ads"), expected);
+    for (const QString& n : hidden)
+        EXPECT_TRUE(ListingHides("ads", n)) << n.toStdString();
+    for (const QString& n : shown)
+        EXPECT_FALSE(ListingHides("ads", n)) << n.toStdString();
 }
 
-TEST_F(AtomicWrite, KeepsTheFilesPermissionsAndTakesLongNames)
+TEST_F(AtomicWrite, KeepsTheFilesPermissionsAtAnyNameLength)
+{
+    // The longest name a folder takes leaves no room for QSaveFile's temporary's.
+    for (const QString& name : {QString("a.msg"), QString(NAME_MAX - 4, 'n') + ".msg"}) {
+        WriteFile("ads/" + name, "old\r\n");
+        Mode("ads/" + name, 0640);
+        WriteLinesAtomically("ads/" + name, {"new"});
+        EXPECT_EQ(ReadFile("ads/" + name), QByteArray("new\r\n"));
+        EXPECT_EQ(QFile::permissions(Path("ads/" + name)),
+                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup);
+    }
+    EXPECT_EQ(Entries("ads").size(), 2);
+}
+
+// Two writers of one file never take each other's temporaries away.
+TEST_F(AtomicWrite, TwoWritersOfOneFileBothSucceed)
 {
     WriteFile("ads/a.msg", "old\r\n");
-    Mode("ads/a.msg", 0640);
-    WriteLinesAtomically("ads/a.msg", {"new"});
-    EXPECT_EQ(QFile::permissions(Path("ads/a.msg")),
-              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup);
+    std::atomic<int> failures{0};
+    std::string firstError;
+    std::mutex errorLock;
+    auto writer = [&](const QString& text) {
+        for (int i = 0; i < 300; ++i) {
+            try {
+                WriteLinesAtomically("ads/a.msg", {text, text, text, text, text});
+            } catch (const Exception& e) {
+                if (failures++ == 0) {
+                    std::lock_guard<std::mutex> l(errorLock);
+                    firstError = e.Message().toStdString();
+                }
+            }
+        }
+    };
+    std::thread one(writer, QStringLiteral("one"));
+    std::thread two(writer, QStringLiteral("two"));
+    one.join();
+    two.join();
+    EXPECT_EQ(failures.load(), 0) << firstError;
+    const QByteArray last = ReadFile("ads/a.msg");
+    EXPECT_TRUE(last == QByteArray("one\r\n").repeated(5) || last == QByteArray("two\r\n").repeated(5)) << last.data();
+    EXPECT_EQ(Entries("ads"), QStringList{"a.msg"});
+}
 
-    // The longest name a folder takes leaves no room for the temporary's.
-    const QString longName = QString(NAME_MAX - 4, 'n') + ".msg";
-    WriteFile("ads/" + longName, "old\r\n");
-    WriteLinesAtomically("ads/" + longName, {"new"});
-    EXPECT_EQ(ReadFile("ads/" + longName), QByteArray("new\r\n"));
+// A write killed half-way (here by the file-size signal, which ends a
+// process in the middle of its write as any kill would) leaves the old ad
+// whole, whatever the length of its name.
+class AtomicWriteKilled : public AtomicWrite, public ::testing::WithParamInterface<int> {};
+
+TEST_P(AtomicWriteKilled, LeavesTheOldFileWhole)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    const QString name = "ads/" + QString(GetParam() - 4, 'n') + ".msg";
+    const QByteArray old = QByteArray("old title\r\n").repeated(100);
+    WriteFile(name, old);
+    const QStringList big(5, QString(4000, 'x'));
+    auto writeUnderLimit = [&] {
+        std::signal(SIGXFSZ, SIG_DFL);
+        const struct rlimit small = {2000, 2000};
+        setrlimit(RLIMIT_FSIZE, &small);
+        WriteLinesAtomically(name, big);
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(writeUnderLimit(), ::testing::KilledBySignal(SIGXFSZ), "");
+    EXPECT_EQ(ReadFile(name), old);
+    EXPECT_EQ(FindFiles("ads"), QStringList{QFileInfo(name).fileName()});
+}
+
+INSTANTIATE_TEST_SUITE_P(NameLengths, AtomicWriteKilled, ::testing::Values(5, NAME_MAX - 7, NAME_MAX - 6, NAME_MAX));
+
+}  // namespace
+
+// Counts the program's calls of umask(): asking for the mask sets it to 0
+// for the whole process for a moment, and a file another thread creates in
+// that moment gets no mask.
+namespace {
+std::atomic<int> umaskCalls{0};
+}
+extern "C" mode_t umask(mode_t mask)
+{
+    ++umaskCalls;
+    return static_cast<mode_t>(::syscall(SYS_umask, mask));
+}
+
+namespace {
+TEST_F(AtomicWrite, NewFileTakesTheMaskWithoutAskingForIt)
+{
+    QDir().mkpath(Path("ads"));
+    const mode_t before = static_cast<mode_t>(::syscall(SYS_umask, 027));
+    const int calls = umaskCalls;
+    WriteLinesAtomically("ads/new.msg", {"new"});
+    WriteLinesAtomically("ads/" + QString(NAME_MAX - 4, 'n') + ".msg", {"new"});
+    EXPECT_EQ(umaskCalls - calls, 0);
+    ::syscall(SYS_umask, before);
+    for (const QString& n : Entries("ads"))
+        EXPECT_EQ(QFile::permissions(Path("ads/" + n)),
+                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup);
 }
 
 }  // namespace
