@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QTest>
+#include <csignal>
 #include <functional>
 
 namespace {
@@ -190,6 +191,26 @@ INSTANTIATE_TEST_SUITE_P(
                                          Form9->Button1->Click();
                                      }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Under a file-size limit a write past it fails with its usual error box:
+// the program's start-up keeps the limit's signal from ending the program.
+TEST_F(StartupTest, FileSizeLimitGivesAnErrorBoxNotAnEnd)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    WriteSampleData();
+    CreateForms();
+    Advance(5000);
+    Form1->CheckBox1->SetChecked(true);
+    auto saveUnderLimit = [this] {
+        std::signal(SIGXFSZ, SIG_DFL);  // as the system starts the program
+        IgnoreFileSizeSignal();
+        FileSizeLimit limit(4);
+        Form1->BitBtn4->Click();
+        std::_Exit(ErrorTexts() == std::vector<QString>{QStringLiteral("I/O error %1.").arg(EFBIG)} ? 0 : 1);
+    };
+    EXPECT_EXIT(saveUnderLimit(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(ReadFile("tips.txt"), QByteArray("Checkbox0\r\n"));
+}
 
 TEST_F(StartupTest, TipsOkThatCannotWriteKeepsWindowOpen)
 {

@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <csignal>
 
 void AppTest::SetUp()
 {
@@ -142,7 +141,6 @@ std::vector<QString> AppTest::ErrorTexts() const
 FileSizeLimit::FileSizeLimit(rlim_t bytes)
 {
     getrlimit(RLIMIT_FSIZE, &old);
-    oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     struct rlimit small = old;
     small.rlim_cur = bytes;
     active = setrlimit(RLIMIT_FSIZE, &small) == 0;
@@ -151,5 +149,4 @@ FileSizeLimit::FileSizeLimit(rlim_t bytes)
 FileSizeLimit::~FileSizeLimit()
 {
     setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
 }

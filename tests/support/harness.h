@@ -52,9 +52,10 @@ public:
 };
 
 // Caps the size of the files this process writes while it lives (as a full
-// disk or a killed write would cut them short): a write past the cap fails with
-// EFBIG instead of raising SIGXFSZ. The old cap and signal action come back
-// even when the test stops early.
+// disk or a killed write would cut them short). A write past the cap fails
+// with EFBIG only because the program ignores SIGXFSZ from its start (the
+// tests' main does as the program's does). The old cap comes back even when
+// the test stops early.
 class FileSizeLimit {
 public:
     explicit FileSizeLimit(rlim_t bytes);
@@ -66,6 +67,5 @@ public:
 
 private:
     struct rlimit old {};
-    void (*oldHandler)(int) = nullptr;
     bool active = false;
 };

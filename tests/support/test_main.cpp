@@ -1,5 +1,6 @@
 #include "main/startup.h"
 #include "platform/forms.h"
+#include "platform/textfile.h"
 #include "platform/webbrowser.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 int main(int argc, char** argv)
 {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    IgnoreFileSizeSignal();  // as the program does: the tests see its handling of the file-size limit
     PrepareApplication();  // as the program does: the engine posts without OpenGL
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
