@@ -97,8 +97,6 @@ void TForm1::FormCreate()
     if (sitesOk)
         ListBox2->SetItemIndex(0);
     if (adOk) {
-        // Whatever part of the default ad reached the fields is written back at exit.
-        AdFieldsSet = true;
         Dispatch([&] {
             const TStringList& ad = ListBox3->Items();
             Edit1->SetText(ad.Strings(0));
@@ -125,8 +123,9 @@ void TForm1::Exit1Click()
 void TForm1::FormDestroy()
 {
     // Every timer is off by now (DestroyAllForms), so nothing fires behind
-    // this write's error box. Fields left empty by a failed set-up must not
-    // replace the stored default ad.
+    // this write's error box. The stored default ad is replaced only by an ad
+    // the user set: the fields may hold less of it than the file (a line past
+    // a field's limit, lines a short file lacks, a set-up that stopped early).
     if (AdFieldsSet)
         WriteLinesAtomically(QStringLiteral("ads/standart.msg"),
                              {Edit1->Text(), Edit2->Text(), Edit3->Text(), Edit4->Text(), ComboBox1->Text()});

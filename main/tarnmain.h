@@ -152,8 +152,8 @@ public:
     QString ProgramFolder;
     SubmissionRun Run;
 
-    // The default ad reached the fields, or an ad was set since: only then
-    // may the exit write replace the stored default ad.
+    // An ad field was typed into, or another ad loaded, since the start: only
+    // then may the exit write replace the stored default ad.
     bool AdFieldsSet = false;
     void MarkAdSet() { AdFieldsSet = true; }
 

@@ -1,5 +1,6 @@
 // Start-up: the splash's hand-over, the main window's set-up and data files,
 // the exit write, the start-up flag writers and the tips window.
+#include "adtools/admanager.h"
 #include "adtools/autopost.h"
 #include "extras/tips.h"
 #include "main/splash.h"
@@ -337,44 +338,91 @@ INSTANTIATE_TEST_SUITE_P(
                   false, "", "", "Business", "", 3, 8, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(StartupTest, ExitWriteFiveLinesWithCrLf)
+// What the user types into a field of the main window, replacing its text.
+void Type(TEdit* field, const QString& text)
 {
-    WriteSampleData();
-    CreateForms();
-    Form1->Edit1->SetText("New title");
-    Form1->Edit2->SetText("");
-    Form1->ComboBox1->SetText("Free text section");
-    DestroyForms();
-    EXPECT_EQ(ReadFile("ads/standart.msg"),
-              QByteArray("New title\r\n\r\nhttp://www.mysite.example\r\nme@mysite.example\r\nFree text section\r\n"));
+    QLineEdit* line = field->Line();
+    line->setFocus();
+    line->selectAll();
+    QTest::keyClick(line, Qt::Key_Delete);
+    QTest::keyClicks(line, text);
 }
 
-TEST_F(StartupTest, ExitWriteOfShortDefaultAdLeavesFiveLines)
+// The exit write replaces the stored default ad with the fields only when the
+// user set an ad: one the user never touched stays as it is, whatever the
+// fields could hold of it.
+struct ExitWriteCase {
+    const char* name;
+    const char* stored;  // "ads/standart.msg" at start; nullptr: none
+    std::function<void(AppTest&)> act;
+    const char* atExit;  // nullptr: the same as stored; "": no file
+    const char* error;   // the exit write's error box, or nullptr
+};
+
+void PrintTo(const ExitWriteCase& c, std::ostream* os)
 {
-    WriteSampleData();
-    WriteFile("ads/standart.msg", "T\r\nD\r\nU\r\n");
-    CreateForms();
-    DestroyForms();
-    EXPECT_EQ(ReadFile("ads/standart.msg"), QByteArray("T\r\nD\r\nU\r\n\r\nBusiness\r\n"));
+    *os << c.name;
 }
 
-TEST_F(StartupTest, ExitWriteKeepsStoredAdWhenItNeverReachedTheFields)
+class ExitWrite : public AppTest, public ::testing::WithParamInterface<ExitWriteCase> {};
+
+TEST_P(ExitWrite, KeepsAnAdTheUserNeverSet)
 {
+    const ExitWriteCase& c = GetParam();
     WriteSampleData();
     Remove("ads/standart.msg");
+    const QByteArray stored = QByteArray(c.stored ? c.stored : "").replace("%long", QByteArray(40000, 'L'));
+    if (c.stored)
+        WriteFile("ads/standart.msg", stored);
     CreateForms();
+    Advance(5000);
+    if (c.act)
+        c.act(*this);
+    boxes.clear();
     DestroyForms();
-    EXPECT_FALSE(Exists("ads/standart.msg"));  // no empty ad made up
-
-    // Typing sets an ad: then it is kept.
-    WriteSampleData();
-    Remove("ads/standart.msg");
-    CreateForms();
-    Form1->Edit1->Widget()->setFocus();
-    QTest::keyClicks(Form1->Edit1->Line(), "Typed");
-    DestroyForms();
-    EXPECT_EQ(ReadFile("ads/standart.msg"), QByteArray("Typed\r\n\r\n\r\n\r\nBusiness\r\n"));
+    EXPECT_EQ(ErrorTexts(), c.error ? std::vector<QString>{c.error} : std::vector<QString>{});
+    if ((!c.atExit && !c.stored) || (c.atExit && !*c.atExit))
+        EXPECT_FALSE(Exists("ads/standart.msg")) << "no empty ad made up, no folder made";
+    else
+        EXPECT_EQ(ReadFile("ads/standart.msg"), c.atExit ? QByteArray(c.atExit) : stored);
 }
+
+const char* const kSampleAd = "My title\r\nMy description\r\nhttp://www.mysite.example\r\nme@mysite.example\r\nComputers\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ExitWrite,
+    ::testing::Values(
+        ExitWriteCase{"Untouched", kSampleAd, nullptr, nullptr, nullptr},
+        ExitWriteCase{"UntouchedLinesPastTheFieldsLimits", "%long\r\nD\r\n%long\r\nE\r\nS\r\n", nullptr, nullptr,
+                      nullptr},
+        ExitWriteCase{"UntouchedShortAd", "T\r\nD\r\nU\r\n", nullptr, nullptr, nullptr},
+        ExitWriteCase{"UntouchedSevenLines", "T\r\nD\r\nU\r\nE\r\nS\r\n6\r\n7\r\n", nullptr, nullptr, nullptr},
+        ExitWriteCase{"NoDefaultAd", nullptr, nullptr, nullptr, nullptr},
+        ExitWriteCase{"FiveLinesWithCrLf", kSampleAd,
+                      [](AppTest&) {
+                          Type(Form1->Edit1, "New title");
+                          Type(Form1->Edit2, "");
+                      },
+                      "New title\r\n\r\nhttp://www.mysite.example\r\nme@mysite.example\r\nComputers\r\n", nullptr},
+        ExitWriteCase{"TypedWithoutADefaultAd", nullptr, [](AppTest&) { Type(Form1->Edit1, "Typed"); },
+                      "Typed\r\n\r\n\r\n\r\nBusiness\r\n", nullptr},
+        ExitWriteCase{"AnotherAdLoaded", kSampleAd,
+                      [](AppTest& t) {
+                          t.WriteFile("ads/other", "O\r\nD\r\nU\r\nE\r\nS\r\n");
+                          Form12->Show();
+                          Form12->ListBox1->SetItemIndex(0);
+                          Form12->ListBox1Click();
+                      },
+                      "O\r\nD\r\nU\r\nE\r\nS\r\n", nullptr},
+        ExitWriteCase{"UntouchedWithoutAdsFolder", kSampleAd,
+                      [](AppTest& t) { QDir(t.Path("ads")).removeRecursively(); }, "", nullptr},
+        ExitWriteCase{"TypedWithoutAdsFolder", kSampleAd,
+                      [](AppTest& t) {
+                          Type(Form1->Edit1, "Typed");
+                          QDir(t.Path("ads")).removeRecursively();
+                      },
+                      "", "Invalid filename."}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StartupTest, FailedExitWriteLeavesOldAdAndStopsTimersFirst)
 {
@@ -382,7 +430,7 @@ TEST_F(StartupTest, FailedExitWriteLeavesOldAdAndStopsTimersFirst)
     CreateForms();
     Advance(5000);
     const QByteArray old = ReadFile("ads/standart.msg");
-    Form1->Edit1->SetText(QString(200, 'x'));
+    Type(Form1->Edit1, QString(200, 'x'));
     bool timersOff = false;
     whileOpen = [&](const dialogs::Request&) {
         // The windows created after the main window are gone by now.
@@ -398,17 +446,6 @@ TEST_F(StartupTest, FailedExitWriteLeavesOldAdAndStopsTimersFirst)
     EXPECT_EQ(ErrorTexts()[0], QStringLiteral("I/O error %1.").arg(EFBIG));
     EXPECT_TRUE(timersOff);
     EXPECT_EQ(ReadFile("ads/standart.msg"), old);
-}
-
-TEST_F(StartupTest, ExitWriteWithoutAdsFolderSaysInvalidFilename)
-{
-    WriteSampleData();
-    CreateForms();
-    QDir(Path("ads")).removeRecursively();
-    DestroyForms();
-    ASSERT_EQ(ErrorTexts().size(), 1u);
-    EXPECT_EQ(ErrorTexts()[0], "Invalid filename.");
-    EXPECT_FALSE(Exists("ads"));
 }
 
 TEST_F(StartupTest, CloseAndExitEndTheProgram)

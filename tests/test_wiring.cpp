@@ -80,6 +80,7 @@ TEST_P(CloseBox, EndsTheProgramAndRewritesTheDefaultAd)
     Advance(5000);
     Form1->Edit1->SetText(QStringLiteral("Closed title"));
     Form1->ComboBox1->SetText(QStringLiteral("Games"));
+    Form1->MarkAdSet();  // as the user's typing does
 
     Form1->Handle()->close();  // the window's close box
     EXPECT_TRUE(Application->Terminated());
