@@ -153,18 +153,13 @@ TForm4::TForm4() : TForm(QStringLiteral("Form4"))
     Button4->SetCaption(QStringLiteral("Button4"));
     Button4->Hide();
 
-    Timer1 = new TTimer(5000, true, QStringLiteral("Form4.Timer1"));
+    Timer1 = std::make_unique<TTimer>(5000, true, QStringLiteral("Form4.Timer1"));
 
     Button5->OnClick = [this] { Button5Click(); };
     Button3->OnClick = [this] { Button3Click(); };
     Button2->OnClick = [this] { Button2Click(); };
     Button4->OnClick = [this] { Button4Click(); };
     Timer1->OnTimer = [this] { Timer1Timer(); };
-}
-
-TForm4::~TForm4()
-{
-    delete Timer1;
 }
 
 void TForm4::FormShow()

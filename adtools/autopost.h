@@ -9,12 +9,12 @@
 #include <QDateTime>
 #include <QString>
 #include <QTime>
+#include <memory>
 #include <optional>
 
 class TForm4 : public TForm {
 public:
     TForm4();
-    ~TForm4() override;
 
     TGroupBox* GroupBox1;  // "Autopost Setup", fills the window
     TListView* ListView1;  // the tasks: ad name, time, status
@@ -30,7 +30,7 @@ public:
     TLabel* Label3;
     TListBox* ListBox1;  // ad file names
     TButton* Button4;    // never shown; its handler is the due-task check
-    TTimer* Timer1;      // the due-task check, 5 s
+    std::unique_ptr<TTimer> Timer1;      // the due-task check, 5 s
 
     void FormShow() override;
     void Button5Click();  // Add Task

@@ -25,7 +25,7 @@ TForm3::TForm3() : TForm(QStringLiteral("Form3"))
     Label1->SetAutoSize(false);
     Label1->SetBounds(168, 336, 152, 16);
     Label1->SetFont(13, true);
-    Label1->SetFontColor(clWhite);  // the system's window colour
+    Label1->SetFontColor(clWhite);  // white, as on the classic desktop scheme, whatever the theme
     Label1->SetCaption(QStringLiteral("Loading...please wait!"));
 
     Label2 = Make<TLabel>(Client(), QStringLiteral("Label2"));
@@ -35,13 +35,8 @@ TForm3::TForm3() : TForm(QStringLiteral("Form3"))
     Label2->SetFontColor(clWhite);
     Label2->SetCaption(appinfo::MakerHost());
 
-    Timer1 = new TTimer(5000, false, QStringLiteral("Form3.Timer1"));
+    Timer1 = std::make_unique<TTimer>(5000, false, QStringLiteral("Form3.Timer1"));
     Timer1->OnTimer = [this] { Timer1Timer(); };
-}
-
-TForm3::~TForm3()
-{
-    delete Timer1;
 }
 
 void TForm3::FormCreate()

@@ -6,15 +6,16 @@
 #include "platform/forms.h"
 #include "platform/timers.h"
 
+#include <memory>
+
 class TForm3 : public TForm {
 public:
     TForm3();
-    ~TForm3() override;
 
     TImage* Image1;
     TLabel* Label1;
     TLabel* Label2;
-    TTimer* Timer1;  // the hand-over, 5 s after creation
+    std::unique_ptr<TTimer> Timer1;  // the hand-over, 5 s after creation
 
     void FormCreate() override;
     void Timer1Timer();

@@ -9,12 +9,12 @@ TForm1* Form1 = nullptr;
 
 TForm1::TForm1() : TForm(QStringLiteral("Form1"))
 {
-    Timer1 = new TTimer(10000, false, QStringLiteral("Form1.Timer1"));
-    Timer2 = new TTimer(1000, true, QStringLiteral("Form1.Timer2"));
-    Timer5 = new TTimer(100, false, QStringLiteral("Form1.Timer5"));
-    Timer6 = new TTimer(800, true, QStringLiteral("Form1.Timer6"));
-    Timer7 = new TTimer(4000, false, QStringLiteral("Form1.Timer7"));
-    WebBrowser2 = new TWebBrowser();
+    Timer1 = std::make_unique<TTimer>(10000, false, QStringLiteral("Form1.Timer1"));
+    Timer2 = std::make_unique<TTimer>(1000, true, QStringLiteral("Form1.Timer2"));
+    Timer5 = std::make_unique<TTimer>(100, false, QStringLiteral("Form1.Timer5"));
+    Timer6 = std::make_unique<TTimer>(800, true, QStringLiteral("Form1.Timer6"));
+    Timer7 = std::make_unique<TTimer>(4000, false, QStringLiteral("Form1.Timer7"));
+    WebBrowser2 = std::make_unique<TWebBrowser>();
     buildLayout();
     buildMenu();
     bindHandlers();
@@ -23,12 +23,7 @@ TForm1::TForm1() : TForm(QStringLiteral("Form1"))
 
 TForm1::~TForm1()
 {
-    delete Timer1;
-    delete Timer2;
-    delete Timer5;
-    delete Timer6;
-    delete Timer7;
-    delete WebBrowser2;
+    // The timers and the browser go first, as members, before the window's controls.
     delete MainMenu1;
 }
 

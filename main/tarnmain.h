@@ -75,7 +75,7 @@ public:
     TStaticText* StaticText1;
     TListBox* ListBox2;  // the site names
     TLabel* Label13;
-    TWebBrowser* WebBrowser2;
+    std::unique_ptr<TWebBrowser> WebBrowser2;
     TImage* Image18;
     TImage* Image6;
     TStatusBar* StatusBar2;
@@ -121,11 +121,11 @@ public:
     TStatusBar* StatusBar4;
 
     // ---- timers
-    TTimer* Timer1;  // submission step, 10 s
-    TTimer* Timer2;  // clock, 1 s
-    TTimer* Timer5;  // activity sweep, 100 ms
-    TTimer* Timer6;  // lamps, 800 ms
-    TTimer* Timer7;  // connection poll, 4 s
+    std::unique_ptr<TTimer> Timer1;  // submission step, 10 s
+    std::unique_ptr<TTimer> Timer2;  // clock, 1 s
+    std::unique_ptr<TTimer> Timer5;  // activity sweep, 100 ms
+    std::unique_ptr<TTimer> Timer6;  // lamps, 800 ms
+    std::unique_ptr<TTimer> Timer7;  // connection poll, 4 s
 
     // ---- menu items
     TMenuItem* File1;
