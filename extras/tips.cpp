@@ -102,8 +102,29 @@ void TForm9::FormShow()
 
 void TForm9::Button1Click()
 {
-    ListBox1->Items().Clear();
-    ListBox1->Items().Add(CheckBox1->Checked() ? QStringLiteral("Checkbox1") : QStringLiteral("Checkbox0"));
-    WriteLinesAtomically(QStringLiteral("tips.txt"), ListBox1->Items().Lines(), WriteErrors::Creation);
+    SaveTipsFlag(ListBox1, CheckBox1->Checked());
     Hide();
+}
+
+const QString kTipsFlagFile = QStringLiteral("tips.txt");
+
+namespace {
+const QString kShow = QStringLiteral("Checkbox1");
+const QString kDoNotShow = QStringLiteral("Checkbox0");
+}  // namespace
+
+void SaveTipsFlag(TListBox* list, bool showTips)
+{
+    list->Items().Clear();
+    list->Items().Add(showTips ? kShow : kDoNotShow);
+    WriteLinesAtomically(kTipsFlagFile, list->Items().Lines(), WriteErrors::Creation);
+}
+
+std::optional<bool> TipsFlagOf(const QString& firstLine)
+{
+    if (firstLine == kShow)
+        return true;
+    if (firstLine == kDoNotShow)
+        return false;
+    return std::nullopt;
 }

@@ -5,6 +5,7 @@
 #include "platform/forms.h"
 
 #include <functional>
+#include <optional>
 
 class TForm9 : public TForm {
 public:
@@ -27,3 +28,12 @@ public:
 };
 
 extern TForm9* Form9;
+
+// The start-up flag file "tips.txt": its first line, "Checkbox1" or
+// "Checkbox0", says whether the tips window opens at start-up.
+extern const QString kTipsFlagFile;
+// Saves the flag through `list`, which then holds its one line, as the tips
+// window's OK and the main window's Save Settings do.
+void SaveTipsFlag(TListBox* list, bool showTips);
+// What a first line of the file says: show the tips, do not, or nothing.
+std::optional<bool> TipsFlagOf(const QString& firstLine);

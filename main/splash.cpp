@@ -87,14 +87,13 @@ void TForm3::handOver()
     Hide();
     Form1->Show();
     Form1->ListBox4->Items().Clear();
-    Form1->ListBox4->Items().LoadFromFile(QStringLiteral("tips.txt"));
-    const QString first = Form1->ListBox4->Items().Strings(0);
-    if (first == QLatin1String("Checkbox1")) {
+    Form1->ListBox4->Items().LoadFromFile(kTipsFlagFile);
+    const std::optional<bool> showTips = TipsFlagOf(Form1->ListBox4->Items().Strings(0));
+    if (!showTips)
+        return;
+    if (*showTips)
         Form9->Show();
-        Form1->CheckBox1->SetChecked(true);
-    }
-    if (first == QLatin1String("Checkbox0")) {
+    else
         Form9->Hide();
-        Form1->CheckBox1->SetChecked(false);
-    }
+    Form1->CheckBox1->SetChecked(*showTips);
 }

@@ -1,6 +1,7 @@
 // Main window: set-up at creation, the data files, and shut-down.
 #include "main/tarnmain.h"
 
+#include "extras/tips.h"
 #include "main/appinfo.h"
 #include "platform/sysutils.h"
 #include "platform/textfile.h"
@@ -129,7 +130,5 @@ void TForm1::FormDestroy()
 
 void TForm1::BitBtn4Click()
 {
-    ListBox4->Items().Clear();
-    ListBox4->Items().Add(CheckBox1->Checked() ? QStringLiteral("Checkbox1") : QStringLiteral("Checkbox0"));
-    WriteLinesAtomically(QStringLiteral("tips.txt"), ListBox4->Items().Lines(), WriteErrors::Creation);
+    SaveTipsFlag(ListBox4, CheckBox1->Checked());
 }
