@@ -4,20 +4,12 @@
 #include "main/tarnmain.h"
 #include "platform/fileops.h"
 #include "platform/sysutils.h"
-#include "platform/textfile.h"
 
 #include <QWidget>
 
 TForm12* Form12 = nullptr;
 
 namespace {
-const QString kDefaultAd = QStringLiteral("standart.msg");
-
-QString AdFilePath(const QString& name)
-{
-    return QStringLiteral("ads\\") + name;
-}
-
 TLabel* makeLabel(TForm* f, QWidget* parent, const char* name, const QString& caption, int x, int y, int w, int h)
 {
     auto* l = f->Make<TLabel>(parent, QString::fromLatin1(name));
@@ -118,9 +110,7 @@ void TForm12::Button5Click()
     if (index < 0)
         return;
     Edit2->SetText(ListBox1->Items().Strings(index));
-    TextFile f;
-    f.Assign(AdFilePath(Edit2->Text()));
-    f.Reset();
+    AdReader f(AdPath(Edit2->Text()));
     // The main window now holds a chosen ad, which the exit write keeps.
     if (Form1)
         Form1->MarkAdSet();
@@ -130,12 +120,12 @@ void TForm12::Button5Click()
                                                 {Edit5, Form1 ? Form1->Edit3 : nullptr},
                                                 {Edit4, Form1 ? Form1->Edit4 : nullptr}};
     for (const auto& [mine, main] : fields) {
-        const QString line = f.ReadLn();
+        const QString line = f.Next();
         mine->SetText(line);
         if (main)
             main->SetText(line);
     }
-    const QString section = f.ReadLn();
+    const QString section = f.Next();
     ComboBox1->SetText(section);
     if (Form1) {
         Form1->ComboBox1->SetText(section);
@@ -160,9 +150,8 @@ void TForm12::Button4Click()
 void TForm12::Button3Click()
 {
     const QString name = Edit2->Text();
-    const QString fileName = AdFilePath(name);
     RequireAdName(name, name);
-    WriteLinesAtomically(fileName, {Edit7->Text(), Edit6->Text(), Edit5->Text(), Edit4->Text(), ComboBox1->Text()});
+    WriteAdFile(AdPath(name), {Edit7->Text(), Edit6->Text(), Edit5->Text(), Edit4->Text(), ComboBox1->Text()});
     ListAdFolder(ListBox1, Form4 ? Form4->ListBox1 : nullptr);
     // The ad just saved is the one the user means to post.
     const int saved = ListBox1->Items().IndexOf(name);
@@ -177,9 +166,9 @@ void TForm12::Button2Click()
     if (index < 0)
         return;
     const QString entry = ListBox1->Items().Strings(index);
-    if (entry == kDefaultAd)
+    if (entry == kDefaultAdName)
         return;
-    DeleteFile(AdFilePath(entry));  // a refused deletion shows in the listing
+    DeleteFile(AdPath(entry));  // a refused deletion shows in the listing
     ListAdFolder(ListBox1, Form4 ? Form4->ListBox1 : nullptr);
     Button5Click();
 }
@@ -187,21 +176,6 @@ void TForm12::Button2Click()
 void TForm12::Button1Click()
 {
     Hide();
-}
-
-bool IsPlainFileName(const QString& name)
-{
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
-        && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'))
-        && !name.contains(QChar(0));
-}
-
-// Names the program keeps for its own temporaries never become ads: the
-// listing would hide them.
-void RequireAdName(const QString& name, const QString& fileName)
-{
-    if (!IsPlainFileName(name) || ListingHides(QStringLiteral("ads"), fileName))
-        throw EInOutError(3);
 }
 
 namespace {
@@ -217,7 +191,7 @@ void Fill(TListBox* list, const QStringList& names)
 
 void ListAdFolder(TListBox* adManagerList, TListBox* autopostList)
 {
-    const QStringList names = FindFiles(QStringLiteral("ads"));
+    const QStringList names = ListAds();
     Fill(adManagerList, names);
     Fill(autopostList, names);
 }

@@ -1,6 +1,7 @@
 // The Ad-Manager, and the listing of the ad folder that it shares with Autopost.
 #pragma once
 
+#include "adtools/adrecord.h"
 #include "platform/controls.h"
 #include "platform/forms.h"
 
@@ -39,13 +40,6 @@ public:
 
 extern TForm12* Form12;
 
-// Lists the ad folder "ads" into the given lists (either may be null), the
+// Lists the ad folder into the given lists (either may be null), the
 // Ad-Manager's first, and selects the first entry of each.
 void ListAdFolder(TListBox* adManagerList, TListBox* autopostList);
-
-// An ad's name names a file in the ad folder only: no folders, no "." or "..".
-bool IsPlainFileName(const QString& name);
-
-// Raises the file-name error unless `name` is a plain name and `fileName`, the
-// ad file's name in the folder, is not one of the program's temporaries.
-void RequireAdName(const QString& name, const QString& fileName);

@@ -1,11 +1,10 @@
 #include "adtools/adwizard.h"
 
-#include "adtools/admanager.h"
+#include "adtools/adrecord.h"
 #include "main/tarnmain.h"
 #include "platform/dialogs.h"
 #include "platform/fileops.h"
 #include "platform/sysutils.h"
-#include "platform/textfile.h"
 
 #include <QPixmap>
 
@@ -77,7 +76,7 @@ void TForm10::BitBtn1Click()
         // Only a plain name in the ad folder; the file itself is written
         // whole at the end, so an interrupted wizard leaves no broken ad.
         RequireAdName(entry, entry + QStringLiteral(".msg"));
-        const QString file = QStringLiteral("ads\\") + entry + QStringLiteral(".msg");
+        const QString file = AdPath(entry + QStringLiteral(".msg"));
         CheckCanCreate(file);
         WizardFile = file;
         answers_.clear();
@@ -123,7 +122,7 @@ void TForm10::BitBtn1Click()
         while (lines.size() < 4)
             lines.append(QString());
         lines.append(section);
-        WriteLinesAtomically(WizardFile, lines);
+        WriteAdFile(WizardFile, lines);
         if (Form1)
             Form1->ComboBox1->SetText(section);
         ComboBox1->Hide();

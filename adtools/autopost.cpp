@@ -1,9 +1,9 @@
 #include "adtools/autopost.h"
 
 #include "adtools/admanager.h"
+#include "adtools/adrecord.h"
 #include "main/tarnmain.h"
 #include "platform/sysutils.h"
-#include "platform/textfile.h"
 
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -214,15 +214,13 @@ void TForm4::LoadTaskAd(const QString& adName)
     // The name may have been edited in place: only a file of the ad folder.
     if (!IsPlainFileName(adName))
         throw EInOutError(2);
-    TextFile f;
-    f.Assign(QStringLiteral("ads/") + adName);
-    f.Reset();
+    AdReader f(AdPath(adName));
     Form1->MarkAdSet();
-    Form1->Edit1->SetText(f.ReadLn());
-    Form1->Edit2->SetText(f.ReadLn());
-    Form1->Edit3->SetText(f.ReadLn());
-    Form1->Edit4->SetText(f.ReadLn());
-    Form1->ComboBox1->SetText(f.ReadLn());
+    Form1->Edit1->SetText(f.Next());
+    Form1->Edit2->SetText(f.Next());
+    Form1->Edit3->SetText(f.Next());
+    Form1->Edit4->SetText(f.Next());
+    Form1->ComboBox1->SetText(f.Next());
     f.Close();
 }
 

@@ -1,10 +1,10 @@
 // Main window: set-up at creation, the data files, and shut-down.
 #include "main/tarnmain.h"
 
+#include "adtools/adrecord.h"
 #include "extras/tips.h"
 #include "main/appinfo.h"
 #include "platform/sysutils.h"
-#include "platform/textfile.h"
 
 TForm1* Form1 = nullptr;
 
@@ -61,18 +61,18 @@ void TForm1::FormCreate()
 
     // Each file loads on its own, so one missing file does not leave the
     // others unloaded; each failure is shown with its own message.
-    auto load = [](TListBox* list, const char* name) {
+    auto load = [](TListBox* list, const QString& name) {
         bool ok = false;
         Dispatch([&] {
             list->Items().Clear();
-            list->Items().LoadFromFile(QString::fromLatin1(name));
+            list->Items().LoadFromFile(name);
             ok = true;
         });
         return ok;
     };
-    const bool urlsOk = load(ListBox1, "urls.txt");
-    const bool namesOk = load(ListBox2, "data.txt");
-    const bool adOk = load(ListBox3, "ads/standart.msg");
+    const bool urlsOk = load(ListBox1, QStringLiteral("urls.txt"));
+    const bool namesOk = load(ListBox2, QStringLiteral("data.txt"));
+    const bool adOk = load(ListBox3, AdPath(kDefaultAdName));
     bool scriptsOk = false;
     Dispatch([&] {
         LoadScriptDatabase();
@@ -100,7 +100,7 @@ void TForm1::FormCreate()
             Edit3->SetText(ad.Strings(2));
             Edit4->SetText(ad.Strings(3));
             ComboBox1->SetText(ad.Strings(4));
-            Edit6->SetText(QStringLiteral("standart.msg"));
+            Edit6->SetText(kDefaultAdName);
         });
     }
 }
@@ -123,8 +123,8 @@ void TForm1::FormDestroy()
     // the user set: the fields may hold less of it than the file (a line past
     // a field's limit, lines a short file lacks, a set-up that stopped early).
     if (AdFieldsSet)
-        WriteLinesAtomically(QStringLiteral("ads/standart.msg"),
-                             {Edit1->Text(), Edit2->Text(), Edit3->Text(), Edit4->Text(), ComboBox1->Text()});
+        WriteAdFile(AdPath(kDefaultAdName),
+                    {Edit1->Text(), Edit2->Text(), Edit3->Text(), Edit4->Text(), ComboBox1->Text()});
     TrayIcon.Delete();
 }
 
