@@ -30,6 +30,6 @@ extern TForm10* Form10;
 
 // The step the next press runs (0 to 6).
 extern int WizardStep;
-// The ad file being created: "ads\" + name + ".msg", named at step 1, written
+// The ad file being created: AdPath(name + ".msg"), named at step 1, written
 // whole at step 6.
 extern QString WizardFile;
