@@ -1,5 +1,6 @@
 #include "platform/httpclient.h"
 
+#include "platform/cookiestore.h"
 #include "platform/forms.h"
 #include "platform/textfile.h"
 
@@ -35,136 +36,6 @@ void ChopLineEnd(QByteArray& s)
         s.chop(1);
 }
 
-// Cookies that replies set, kept in memory for the program's life and sent
-// back to the site that set them.
-class CookieJar {
-public:
-    void Store(const QByteArray& setCookie, const QByteArray& host, const QByteArray& requestPath)
-    {
-        const QList<QByteArray> parts = setCookie.split(';');
-        const QByteArray pair = parts.value(0);
-        const qsizetype eq = pair.indexOf('=');
-        if (eq <= 0)
-            return;
-        Cookie c;
-        c.name = pair.left(eq).trimmed();
-        c.value = pair.mid(eq + 1).trimmed();
-        c.domain = host;
-        c.path = DefaultPath(requestPath);
-        bool haveMaxAge = false;
-        qint64 maxAge = 0, expires = -1;
-        for (qsizetype i = 1; i < parts.size(); ++i) {
-            const QByteArray attr = parts[i].trimmed();
-            const qsizetype at = attr.indexOf('=');
-            const QByteArray key = (at < 0 ? attr : attr.left(at)).trimmed().toLower();
-            const QByteArray val = at < 0 ? QByteArray() : attr.mid(at + 1).trimmed();
-            if (key == "domain") {
-                QByteArray d = val.toLower();
-                if (d.startsWith('.'))
-                    d.remove(0, 1);
-                if (d.isEmpty())
-                    continue;
-                // A site may only set cookies for itself or a domain above it.
-                if (d != host && !(host.endsWith("." + d) && !IsAddress(host)))
-                    return;
-                c.domain = d;
-                c.hostOnly = false;
-            } else if (key == "path") {
-                if (val.startsWith('/'))
-                    c.path = val;
-            } else if (key == "max-age") {
-                bool ok = false;
-                const qint64 n = val.toLongLong(&ok);
-                if (ok) {
-                    haveMaxAge = true;
-                    maxAge = n;
-                }
-            } else if (key == "expires") {
-                const time_t t = curl_getdate(val.constData(), nullptr);
-                if (t != -1)
-                    expires = t;
-            } else if (key == "secure") {
-                c.secure = true;
-            }
-        }
-        const qint64 now = QDateTime::currentSecsSinceEpoch();
-        if (haveMaxAge)
-            expires = maxAge <= 0 ? 0 : now + maxAge;
-        c.expires = expires;
-
-        auto same = std::find_if(cookies_.begin(), cookies_.end(), [&c](const Cookie& o) {
-            return o.name == c.name && o.domain == c.domain && o.path == c.path;
-        });
-        if (same != cookies_.end()) {
-            c.serial = same->serial;
-            cookies_.erase(same);
-        } else {
-            c.serial = ++serial_;
-        }
-        if (c.expires >= 0 && c.expires <= now)
-            return;  // a past date deletes the cookie
-        cookies_.push_back(c);
-    }
-
-    QByteArray HeaderFor(const QByteArray& host, const QByteArray& path, bool secure)
-    {
-        const qint64 now = QDateTime::currentSecsSinceEpoch();
-        std::erase_if(cookies_, [now](const Cookie& c) { return c.expires >= 0 && c.expires <= now; });
-        std::vector<const Cookie*> sent;
-        for (const Cookie& c : cookies_) {
-            const bool domainOk = c.hostOnly ? host == c.domain : host == c.domain || host.endsWith("." + c.domain);
-            if (domainOk && PathMatches(path, c.path) && (secure || !c.secure))
-                sent.push_back(&c);
-        }
-        // Longer paths first, then the order they were set in.
-        std::stable_sort(sent.begin(), sent.end(), [](const Cookie* a, const Cookie* b) {
-            return a->path.size() != b->path.size() ? a->path.size() > b->path.size() : a->serial < b->serial;
-        });
-        QByteArray out;
-        for (const Cookie* c : sent) {
-            if (!out.isEmpty())
-                out += "; ";
-            out += c->name + '=' + c->value;
-        }
-        return out;
-    }
-
-private:
-    struct Cookie {
-        QByteArray name, value, domain, path;
-        bool hostOnly = true;
-        bool secure = false;
-        qint64 expires = -1;  // seconds since the epoch; -1 lives as long as the program
-        quint64 serial = 0;
-    };
-
-    static bool IsAddress(const QByteArray& host)
-    {
-        return host.contains(':') || std::all_of(host.begin(), host.end(), [](char ch) {
-                   return (ch >= '0' && ch <= '9') || ch == '.';
-               });
-    }
-
-    static QByteArray DefaultPath(const QByteArray& requestPath)
-    {
-        if (!requestPath.startsWith('/'))
-            return "/";
-        const qsizetype slash = requestPath.lastIndexOf('/');
-        return slash <= 0 ? QByteArray("/") : requestPath.left(slash);
-    }
-
-    static bool PathMatches(const QByteArray& requestPath, const QByteArray& cookiePath)
-    {
-        if (requestPath == cookiePath)
-            return true;
-        return requestPath.startsWith(cookiePath) &&
-               (cookiePath.endsWith('/') || requestPath.at(cookiePath.size()) == '/');
-    }
-
-    std::vector<Cookie> cookies_;
-    quint64 serial_ = 0;
-};
-
 // One multi handle and one easy handle for the client's life, so an open
 // connection carries over from one transfer to the next.
 struct Handles {
@@ -191,9 +62,9 @@ struct Job {
     std::atomic<qint64> count{0};
     std::atomic<qint64> length{-1};
     std::atomic<qint64> lastByteMs{0};
-    std::atomic<bool> connected{false};
+    std::atomic<bool> connected{false};  // the request is going out; the connect time-out is over
     qint64 reportedAtMs = 0;  // worker only: when the last report was posted, and its count
-    qint64 reportedCount = 0;  // the request is going out; the connect time-out is over
+    qint64 reportedCount = 0;
 
     // Written by the worker, read once it has ended.
     QByteArray statusLine;
@@ -393,7 +264,7 @@ struct THttpClient::Impl {
     std::shared_ptr<Handles> handles;
     std::shared_ptr<Job> job;
     std::thread worker;
-    CookieJar cookies;
+    CookieStore cookies;
     qint64 length = -1;
     qint64 delivered = 0;
 };
@@ -479,7 +350,7 @@ void THttpClient::Get(const QString& url, const QString& fileName)
     add(QStringLiteral("Host: ") + u.authority(QUrl::RemoveUserInfo | QUrl::FullyEncoded));
     add(QStringLiteral("Accept: ") + Accept);
     add(QStringLiteral("User-Agent: ") + UserAgent);
-    const QByteArray cookie = d->cookies.HeaderFor(host, path, secure);
+    const QByteArray cookie = d->cookies.HeaderFor(host, path, secure, QDateTime::currentSecsSinceEpoch());
     if (!cookie.isEmpty())
         headers = curl_slist_append(headers, ("Cookie: " + cookie).constData());
 
@@ -536,7 +407,7 @@ void THttpClient::Get(const QString& url, const QString& fileName)
     curl_slist_free_all(headers);
 
     for (const QByteArray& c : job->setCookies)
-        d->cookies.Store(c, host, path);
+        d->cookies.Store(c, host, path, QDateTime::currentSecsSinceEpoch());
 
     const bool ok = job->succeeded;
     const int err = job->finishErr;
