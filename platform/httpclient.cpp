@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QObject>
+#include <QSaveFile>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
@@ -16,8 +17,6 @@
 #include <cerrno>
 #include <chrono>
 #include <curl/curl.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -28,6 +27,14 @@ using Clock = std::chrono::steady_clock;
 qint64 NowMs()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+}
+
+// "64 KiB" for whole kibibytes, else the bytes.
+QString SizeText(qint64 bytes)
+{
+    if (bytes > 0 && bytes % 1024 == 0)
+        return QStringLiteral("%1 KiB").arg(bytes / 1024);
+    return QStringLiteral("%1 bytes").arg(bytes);
 }
 
 void ChopLineEnd(QByteArray& s)
@@ -53,9 +60,9 @@ struct Job {
     QObject* receiver = nullptr;  // on the calling thread; outlives the worker
     std::function<void()> progress;  // posted to the receiver
     std::function<void()> done;
-    int fd = -1;  // the temporary file, renamed over `target` on success
-    QByteArray tempName, target;
-    mode_t mode = 0644;
+    QSaveFile* file = nullptr;  // replaces the target when committed; owned by Get
+    int fd = -1;                // its descriptor
+    qint64 maxBytes = -1;
     int stallMs = 60000;
     std::atomic<bool> abort{false};
     std::atomic<bool> progressPosted{false};
@@ -74,6 +81,7 @@ struct Job {
     bool bodyStarted = false;
     QList<QByteArray> setCookies;
     int writeErr = 0;
+    bool tooLarge = false;
     bool succeeded = false;
     int finishErr = 0;
     bool aborted = false;
@@ -148,6 +156,11 @@ size_t OnBody(char* data, size_t size, size_t n, void* userdata)
         curl_easy_getinfo(j->h->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
         j->length = announced;
     }
+    if (j->maxBytes >= 0 && std::max<qint64>(j->length, j->count + static_cast<qint64>(len)) > j->maxBytes) {
+        j->tooLarge = true;
+        return 0;
+    }
+    // Straight to the descriptor, so a failure keeps its errno for the message.
     size_t done = 0;
     while (done < len) {
         const ssize_t w = ::write(j->fd, data + done, len - done);
@@ -199,57 +212,42 @@ void RunTransfer(const std::shared_ptr<Job>& j)
     curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &j->osErrno);
     curl_multi_remove_handle(multi, easy);
 
-    // Replacing a large file can take a while; it is done here, off the
-    // calling thread.
-    j->succeeded = !j->aborted && !j->stalled && !j->failedReply && j->writeErr == 0 && j->result == CURLE_OK &&
-                   j->status >= 200 && j->status < 300;
-    const bool ok = j->succeeded;
-    int err = 0;
-    if (ok && ::fchmod(j->fd, j->mode) != 0)
-        err = errno;
-    if (::close(j->fd) != 0 && ok && err == 0)
-        err = errno;
-    if (ok && err == 0 && ::rename(j->tempName.constData(), j->target.constData()) != 0)
-        err = errno;
-    if (!ok || err != 0)
-        ::unlink(j->tempName.constData());
-    j->finishErr = err;
+    // Replacing a large file (it reaches the disk first) can take a while;
+    // it is done here, off the calling thread.
+    j->succeeded = !j->aborted && !j->stalled && !j->failedReply && !j->tooLarge && j->writeErr == 0 &&
+                   j->result == CURLE_OK && j->status >= 200 && j->status < 300;
+    if (j->succeeded) {
+        errno = 0;
+        if (!j->file->commit())
+            j->finishErr = errno != 0 ? errno : EIO;
+    } else {
+        j->file->cancelWriting();
+    }
     j->post(j->done);
 }
 
-struct TempFile {
-    QByteArray name;
-    int fd = -1;
-    mode_t mode = 0644;
-};
-
-// Named as the other replacing writes' temporaries, so listings skip it.
-TempFile CreateTemp(const QString& path)
+// Opens the replacement of `path`. It is written into an unnamed file in
+// the same folder, so a transfer that fails or is killed leaves nothing
+// behind, and takes the old file's place (keeping its permissions, through a
+// symbolic link) only when committed. Without a write right on the folder
+// the transfer fails before it starts: a partial file never replaces a
+// whole one.
+std::unique_ptr<QSaveFile> OpenReplacement(const QString& path)
 {
     auto fail = [&path](int err) {
         throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, SysErrorMessage(err)));
     };
     const QFileInfo info(path);
-    const QByteArray target = QFile::encodeName(path);
     if (info.isDir())
         fail(EISDIR);
     // A read-only file stays protected although the folder would allow a rename.
-    if (info.exists() && ::access(target.constData(), W_OK) != 0)
+    if (info.exists() && ::access(QFile::encodeName(path).constData(), W_OK) != 0)
         fail(errno);
-    TempFile t;
-    t.name = AtomicWriteTempTemplate(path);
-    t.fd = ::mkostemp(t.name.data(), O_CLOEXEC);
-    if (t.fd < 0)
-        fail(errno);
-    struct stat st {};
-    if (::stat(target.constData(), &st) == 0) {
-        t.mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        t.mode = 0666 & ~mask;
-    }
-    return t;
+    auto file = std::make_unique<QSaveFile>(path);
+    errno = 0;
+    if (!file->open(QIODevice::WriteOnly))
+        fail(errno != 0 ? errno : EACCES);
+    return file;
 }
 }  // namespace
 
@@ -296,7 +294,7 @@ void THttpClient::Abort()
     }
 }
 
-void THttpClient::Get(const QString& url, const QString& fileName)
+void THttpClient::Get(const QString& url, const QString& fileName, qint64 maxBytes)
 {
     if (Application->Terminated())
         throw EHttpAborted(QStringLiteral("Operation aborted"));
@@ -311,15 +309,14 @@ void THttpClient::Get(const QString& url, const QString& fileName)
     const bool secure = u.scheme() == QLatin1String("https");
 
     const QString target = ExpandFileName(fileName);
-    TempFile temp = CreateTemp(target);
+    const std::unique_ptr<QSaveFile> file = OpenReplacement(target);
 
     auto job = std::make_shared<Job>();
     job->h = d->handles;
     job->receiver = &d->receiver;
-    job->fd = temp.fd;
-    job->tempName = temp.name;
-    job->target = QFile::encodeName(target);
-    job->mode = temp.mode;
+    job->file = file.get();
+    job->fd = file->handle();
+    job->maxBytes = maxBytes;
     job->stallMs = std::max(1, StallTimeoutMs);
     d->delivered = 0;
     d->length = -1;
@@ -419,6 +416,9 @@ void THttpClient::Get(const QString& url, const QString& fileName)
                              .arg(job->stallMs / 1000.0));
     if (job->failedReply)
         throw EHttpProtocolError(QString::fromLatin1(job->statusLine), job->status);
+    if (job->tooLarge)
+        throw EHttpError(
+            QStringLiteral("The reply is larger than %1; the transfer was stopped").arg(SizeText(job->maxBytes)));
     if (job->writeErr != 0)
         throw EInOutError(RuntimeErrorCode(job->writeErr, target));
     if (job->result != CURLE_OK) {
