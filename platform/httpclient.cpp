@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <chrono>
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -63,6 +64,7 @@ struct Job {
     QSaveFile* file = nullptr;  // replaces the target when committed; owned by Get
     int fd = -1;                // its descriptor
     qint64 maxBytes = -1;
+    qint64 flushedTo = 0;  // worker only: the bytes handed to write-back so far
     int stallMs = 60000;
     std::atomic<bool> abort{false};
     std::atomic<bool> progressPosted{false};
@@ -145,6 +147,8 @@ void ReportProgress(Job* j)
     j->post(j->progress);
 }
 
+constexpr qint64 kWriteBackEvery = 8 << 20;
+
 size_t OnBody(char* data, size_t size, size_t n, void* userdata)
 {
     auto* j = static_cast<Job*>(userdata);
@@ -173,6 +177,12 @@ size_t OnBody(char* data, size_t size, size_t n, void* userdata)
         done += static_cast<size_t>(w);
     }
     j->count += static_cast<qint64>(len);
+    // The file reaches the disk before it replaces the old one; writing back
+    // each stretch as it fills leaves little for that last wait.
+    if (j->count - j->flushedTo >= kWriteBackEvery) {
+        ::sync_file_range(j->fd, j->flushedTo, j->count - j->flushedTo, SYNC_FILE_RANGE_WRITE);
+        j->flushedTo = j->count;
+    }
     ReportProgress(j);
     return len;
 }
