@@ -1,8 +1,9 @@
 // A 200 MB installer from a loopback HTTPS server through the update window's
 // client, side by side with the curl command line on the same file in the same
-// run. Prints both throughputs, their ratio (target: at least 0.9 of curl) and
-// the longest gap between two ticks of a 10 ms GUI timer during our download.
-// Five alternating rounds each; the ratio compares the best rounds.
+// run. Both sides start each round with no earlier output (removed outside the
+// timing), and the rounds alternate which side goes first. Prints min / median /
+// max of each, the ratio of the medians (target: at least 1.0 of curl) and the
+// longest gap between two ticks of a 10 ms GUI timer during our download.
 #include "extras/updatecheck.h"
 #include "platform/forms.h"
 #include "platform/sysutils.h"
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -22,7 +24,7 @@
 
 namespace {
 constexpr qint64 kSize = 200LL * 1000 * 1000;
-constexpr int kRounds = 5;
+constexpr int kRounds = 7;
 
 struct Ours {
     double seconds = 0;
@@ -81,9 +83,13 @@ double Median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-double Best(const std::vector<double>& v)
+void PrintRates(const char* who, const std::vector<double>& seconds)
 {
-    return *std::min_element(v.begin(), v.end());
+    // The fastest round gives the highest rate.
+    const double mb = kSize / 1e6;
+    const auto [fast, slow] = std::minmax_element(seconds.begin(), seconds.end());
+    std::printf("%-20s MB/s min %.0f / median %.0f / max %.0f over %zu rounds\n", who, mb / *slow,
+                mb / Median(seconds), mb / *fast, seconds.size());
 }
 }  // namespace
 
@@ -106,39 +112,51 @@ int main(int argc, char** argv)
     Autoupdate->IdHTTP1->CaFile = server.CaFile();
     Autoupdate->Show();
 
+    const QString ourFile = dir.filePath(QStringLiteral("setupTnfy.exe"));
+    const QString curlFile = dir.filePath(QStringLiteral("curl.out"));
     std::vector<double> ours, curls;
     qint64 worstGap = 0;
     int ticks = 0, reports = 0;
     for (int round = 0; round < kRounds; ++round) {
-        const double c = CurlDownload(url, server.CaFile(), dir.filePath(QStringLiteral("curl.out")));
+        double c = 0;
+        Ours o;
+        // Each side writes a new file, as neither replaces anything then.
+        auto runCurl = [&] {
+            QFile::remove(curlFile);
+            c = CurlDownload(url, server.CaFile(), curlFile);
+        };
+        auto runOurs = [&] {
+            QFile::remove(ourFile);
+            o = OurDownload(Autoupdate, url);
+        };
+        if (round % 2 == 0) {
+            runCurl();
+            runOurs();
+        } else {
+            runOurs();
+            runCurl();
+        }
         if (c <= 0)
             return 1;
         curls.push_back(c);
-        const Ours o = OurDownload(Autoupdate, url);
         ours.push_back(o.seconds);
         worstGap = std::max(worstGap, o.longestGapMs);
         ticks += o.ticks;
         reports += o.reports;
-        if (QFileInfo(dir.filePath(QStringLiteral("setupTnfy.exe"))).size() != kSize ||
-            QFileInfo(dir.filePath(QStringLiteral("curl.out"))).size() != kSize) {
+        if (QFileInfo(ourFile).size() != kSize || QFileInfo(curlFile).size() != kSize) {
             std::fprintf(stderr, "a download came out the wrong size\n");
             return 1;
         }
-        std::printf("round %d: curl %.3f s, update client %.3f s, longest tick gap %lld ms\n", round + 1, c,
-                    o.seconds, static_cast<long long>(o.longestGapMs));
+        std::printf("round %d (%s first): curl %.3f s, update client %.3f s, longest tick gap %lld ms\n", round + 1,
+                    round % 2 == 0 ? "curl" : "client", c, o.seconds, static_cast<long long>(o.longestGapMs));
     }
-    // Rounds alternate, so a busy moment of the machine hits both; the best
-    // round of each is what the code can do, the median shows the spread.
-    const double mb = kSize / 1e6;
-    const double curlRate = mb / Best(curls), ourRate = mb / Best(ours);
-    const double ratio = ourRate / curlRate;
-    std::printf("curl command line:   %.0f MB/s best, %.0f MB/s median of %d\n", curlRate, mb / Median(curls),
-                kRounds);
-    std::printf("update client:       %.0f MB/s best, %.0f MB/s median of %d\n", ourRate, mb / Median(ours), kRounds);
-    std::printf("ratio:               %.2f of curl, best rounds (target >= 0.90) %s; medians %.2f\n", ratio,
-                ratio >= 0.9 ? "PASS" : "FAIL", Median(curls) / Median(ours));
+    PrintRates("curl command line:", curls);
+    PrintRates("update client:", ours);
+    const double ratio = Median(curls) / Median(ours);
+    std::printf("ratio:               %.2f of curl, medians (target >= 1.00) %s\n", ratio,
+                ratio >= 1.0 ? "PASS" : "FAIL");
     std::printf("GUI timer (10 ms):   %d ticks, longest gap %lld ms; %d progress reports shown\n", ticks,
                 static_cast<long long>(worstGap), reports);
     Application->DestroyForms();
-    return ratio >= 0.9 ? 0 : 1;
+    return ratio >= 1.0 ? 0 : 1;
 }

@@ -94,24 +94,28 @@ void TAutoupdate::Button1Click()
 
 void TAutoupdate::runCheck()
 {
-    IdHTTP1->Get(SiteUrl + QStringLiteral("/version.txt"), QStringLiteral("version.txt"));
+    // A number needs a few bytes; a larger file would only stall the window.
+    IdHTTP1->Get(SiteUrl + QStringLiteral("/version.txt"), QStringLiteral("version.txt"), versionfile::kMaxFileBytes);
 
+    // Only the first line counts, and only it is decoded.
     const QByteArray file = ReadTextFile(QStringLiteral("version.txt"));
-    Memo1->SetLines(SplitTextLines(file));
-    const QString latest = versionfile::FirstLine(DecodeText(file));
+    const auto lineEnd = std::find_if(file.begin(), file.end(), [](char c) { return c == '\r' || c == '\n'; });
+    const QString latest = DecodeText(QByteArrayView(file.begin(), lineEnd));
+    Memo1->SetLines({latest});
+    const QString shown = versionfile::Shown(latest);
 
     const int version = Form1->ProgramVersion;
     Label2->SetCaption(QStringLiteral("Your Version: ") + QString::number(version) +
-                       QStringLiteral(" Latest Version: ") + latest);
+                       QStringLiteral(" Latest Version: ") + shown);
     const versionfile::Verdict verdict = versionfile::Judge(latest, version);
     if (verdict == versionfile::Verdict::Latest)
         ShowMessage(QStringLiteral("You are using the latest Version! No need to update."));
     if (verdict == versionfile::Verdict::NotANumber)
-        throw Exception(QStringLiteral("'%1' is not a valid integer value").arg(latest));
+        throw Exception(QStringLiteral("'%1' is not a valid integer value").arg(shown));
     if (verdict != versionfile::Verdict::Newer)
         return;
 
-    ShowMessage(QStringLiteral("Newer Version found (Version: ") + latest + QStringLiteral(") Continue to download."));
+    ShowMessage(QStringLiteral("Newer Version found (Version: ") + shown + QStringLiteral(") Continue to download."));
     IdHTTP1->Get(SiteUrl + QStringLiteral("/protect/setupTnfy.exe"), QStringLiteral("setupTnfy.exe"));
     ShowMessage(QStringLiteral("Download complete! Please run setupTnfy.exe in your Tarnfly directory to update."));
 }

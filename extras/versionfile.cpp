@@ -9,6 +9,16 @@ QString FirstLine(QStringView text)
     return text.left(end).toString();
 }
 
+QString Shown(QStringView line)
+{
+    if (line.size() <= kShownChars)
+        return line.toString();
+    qsizetype cut = kShownChars;
+    if (line[cut - 1].isHighSurrogate() && line[cut].isLowSurrogate())
+        --cut;
+    return line.left(cut).toString() + QChar(0x2026);
+}
+
 std::optional<qint32> ToInteger(QStringView text)
 {
     qsizetype i = 0;

@@ -7,8 +7,17 @@
 #include <optional>
 
 namespace versionfile {
+// The version file holds a number: a longer one is refused in transfer.
+constexpr qint64 kMaxFileBytes = 64 * 1024;
+// How much of the first line a label or a message shows.
+constexpr qsizetype kShownChars = 64;
+
 // The first line, whole and untrimmed: up to the first CR or LF.
 QString FirstLine(QStringView text);
+
+// The line as a label or message shows it: whole when short, else its first
+// kShownChars characters (never half a surrogate pair) and an ellipsis.
+QString Shown(QStringView line);
 
 // Decimal digits with an optional sign after leading blanks, within the
 // 32-bit range; nothing for any other text.

@@ -1,5 +1,6 @@
 #include "platform/httpclient.h"
 
+#include "platform/cookiestore.h"
 #include "platform/forms.h"
 #include "platform/textfile.h"
 
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QObject>
+#include <QSaveFile>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
@@ -16,7 +18,6 @@
 #include <chrono>
 #include <curl/curl.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -29,141 +30,19 @@ qint64 NowMs()
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
 }
 
+// "64 KiB" for whole kibibytes, else the bytes.
+QString SizeText(qint64 bytes)
+{
+    if (bytes > 0 && bytes % 1024 == 0)
+        return QStringLiteral("%1 KiB").arg(bytes / 1024);
+    return QStringLiteral("%1 bytes").arg(bytes);
+}
+
 void ChopLineEnd(QByteArray& s)
 {
     while (!s.isEmpty() && (s.back() == '\r' || s.back() == '\n'))
         s.chop(1);
 }
-
-// Cookies that replies set, kept in memory for the program's life and sent
-// back to the site that set them.
-class CookieJar {
-public:
-    void Store(const QByteArray& setCookie, const QByteArray& host, const QByteArray& requestPath)
-    {
-        const QList<QByteArray> parts = setCookie.split(';');
-        const QByteArray pair = parts.value(0);
-        const qsizetype eq = pair.indexOf('=');
-        if (eq <= 0)
-            return;
-        Cookie c;
-        c.name = pair.left(eq).trimmed();
-        c.value = pair.mid(eq + 1).trimmed();
-        c.domain = host;
-        c.path = DefaultPath(requestPath);
-        bool haveMaxAge = false;
-        qint64 maxAge = 0, expires = -1;
-        for (qsizetype i = 1; i < parts.size(); ++i) {
-            const QByteArray attr = parts[i].trimmed();
-            const qsizetype at = attr.indexOf('=');
-            const QByteArray key = (at < 0 ? attr : attr.left(at)).trimmed().toLower();
-            const QByteArray val = at < 0 ? QByteArray() : attr.mid(at + 1).trimmed();
-            if (key == "domain") {
-                QByteArray d = val.toLower();
-                if (d.startsWith('.'))
-                    d.remove(0, 1);
-                if (d.isEmpty())
-                    continue;
-                // A site may only set cookies for itself or a domain above it.
-                if (d != host && !(host.endsWith("." + d) && !IsAddress(host)))
-                    return;
-                c.domain = d;
-                c.hostOnly = false;
-            } else if (key == "path") {
-                if (val.startsWith('/'))
-                    c.path = val;
-            } else if (key == "max-age") {
-                bool ok = false;
-                const qint64 n = val.toLongLong(&ok);
-                if (ok) {
-                    haveMaxAge = true;
-                    maxAge = n;
-                }
-            } else if (key == "expires") {
-                const time_t t = curl_getdate(val.constData(), nullptr);
-                if (t != -1)
-                    expires = t;
-            } else if (key == "secure") {
-                c.secure = true;
-            }
-        }
-        const qint64 now = QDateTime::currentSecsSinceEpoch();
-        if (haveMaxAge)
-            expires = maxAge <= 0 ? 0 : now + maxAge;
-        c.expires = expires;
-
-        auto same = std::find_if(cookies_.begin(), cookies_.end(), [&c](const Cookie& o) {
-            return o.name == c.name && o.domain == c.domain && o.path == c.path;
-        });
-        if (same != cookies_.end()) {
-            c.serial = same->serial;
-            cookies_.erase(same);
-        } else {
-            c.serial = ++serial_;
-        }
-        if (c.expires >= 0 && c.expires <= now)
-            return;  // a past date deletes the cookie
-        cookies_.push_back(c);
-    }
-
-    QByteArray HeaderFor(const QByteArray& host, const QByteArray& path, bool secure)
-    {
-        const qint64 now = QDateTime::currentSecsSinceEpoch();
-        std::erase_if(cookies_, [now](const Cookie& c) { return c.expires >= 0 && c.expires <= now; });
-        std::vector<const Cookie*> sent;
-        for (const Cookie& c : cookies_) {
-            const bool domainOk = c.hostOnly ? host == c.domain : host == c.domain || host.endsWith("." + c.domain);
-            if (domainOk && PathMatches(path, c.path) && (secure || !c.secure))
-                sent.push_back(&c);
-        }
-        // Longer paths first, then the order they were set in.
-        std::stable_sort(sent.begin(), sent.end(), [](const Cookie* a, const Cookie* b) {
-            return a->path.size() != b->path.size() ? a->path.size() > b->path.size() : a->serial < b->serial;
-        });
-        QByteArray out;
-        for (const Cookie* c : sent) {
-            if (!out.isEmpty())
-                out += "; ";
-            out += c->name + '=' + c->value;
-        }
-        return out;
-    }
-
-private:
-    struct Cookie {
-        QByteArray name, value, domain, path;
-        bool hostOnly = true;
-        bool secure = false;
-        qint64 expires = -1;  // seconds since the epoch; -1 lives as long as the program
-        quint64 serial = 0;
-    };
-
-    static bool IsAddress(const QByteArray& host)
-    {
-        return host.contains(':') || std::all_of(host.begin(), host.end(), [](char ch) {
-                   return (ch >= '0' && ch <= '9') || ch == '.';
-               });
-    }
-
-    static QByteArray DefaultPath(const QByteArray& requestPath)
-    {
-        if (!requestPath.startsWith('/'))
-            return "/";
-        const qsizetype slash = requestPath.lastIndexOf('/');
-        return slash <= 0 ? QByteArray("/") : requestPath.left(slash);
-    }
-
-    static bool PathMatches(const QByteArray& requestPath, const QByteArray& cookiePath)
-    {
-        if (requestPath == cookiePath)
-            return true;
-        return requestPath.startsWith(cookiePath) &&
-               (cookiePath.endsWith('/') || requestPath.at(cookiePath.size()) == '/');
-    }
-
-    std::vector<Cookie> cookies_;
-    quint64 serial_ = 0;
-};
 
 // One multi handle and one easy handle for the client's life, so an open
 // connection carries over from one transfer to the next.
@@ -182,18 +61,19 @@ struct Job {
     QObject* receiver = nullptr;  // on the calling thread; outlives the worker
     std::function<void()> progress;  // posted to the receiver
     std::function<void()> done;
-    int fd = -1;  // the temporary file, renamed over `target` on success
-    QByteArray tempName, target;
-    mode_t mode = 0644;
+    QSaveFile* file = nullptr;  // replaces the target when committed; owned by Get
+    int fd = -1;                // its descriptor
+    qint64 maxBytes = -1;
+    qint64 flushedTo = 0;  // worker only: the bytes handed to write-back so far
     int stallMs = 60000;
     std::atomic<bool> abort{false};
     std::atomic<bool> progressPosted{false};
     std::atomic<qint64> count{0};
     std::atomic<qint64> length{-1};
     std::atomic<qint64> lastByteMs{0};
-    std::atomic<bool> connected{false};
+    std::atomic<bool> connected{false};  // the request is going out; the connect time-out is over
     qint64 reportedAtMs = 0;  // worker only: when the last report was posted, and its count
-    qint64 reportedCount = 0;  // the request is going out; the connect time-out is over
+    qint64 reportedCount = 0;
 
     // Written by the worker, read once it has ended.
     QByteArray statusLine;
@@ -203,6 +83,7 @@ struct Job {
     bool bodyStarted = false;
     QList<QByteArray> setCookies;
     int writeErr = 0;
+    bool tooLarge = false;
     bool succeeded = false;
     int finishErr = 0;
     bool aborted = false;
@@ -266,6 +147,8 @@ void ReportProgress(Job* j)
     j->post(j->progress);
 }
 
+constexpr qint64 kWriteBackEvery = 8 << 20;
+
 size_t OnBody(char* data, size_t size, size_t n, void* userdata)
 {
     auto* j = static_cast<Job*>(userdata);
@@ -277,6 +160,11 @@ size_t OnBody(char* data, size_t size, size_t n, void* userdata)
         curl_easy_getinfo(j->h->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
         j->length = announced;
     }
+    if (j->maxBytes >= 0 && std::max<qint64>(j->length, j->count + static_cast<qint64>(len)) > j->maxBytes) {
+        j->tooLarge = true;
+        return 0;
+    }
+    // Straight to the descriptor, so a failure keeps its errno for the message.
     size_t done = 0;
     while (done < len) {
         const ssize_t w = ::write(j->fd, data + done, len - done);
@@ -289,6 +177,12 @@ size_t OnBody(char* data, size_t size, size_t n, void* userdata)
         done += static_cast<size_t>(w);
     }
     j->count += static_cast<qint64>(len);
+    // The file reaches the disk before it replaces the old one; writing back
+    // each stretch as it fills leaves little for that last wait.
+    if (j->count - j->flushedTo >= kWriteBackEvery) {
+        ::sync_file_range(j->fd, j->flushedTo, j->count - j->flushedTo, SYNC_FILE_RANGE_WRITE);
+        j->flushedTo = j->count;
+    }
     ReportProgress(j);
     return len;
 }
@@ -328,57 +222,42 @@ void RunTransfer(const std::shared_ptr<Job>& j)
     curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &j->osErrno);
     curl_multi_remove_handle(multi, easy);
 
-    // Replacing a large file can take a while; it is done here, off the
-    // calling thread.
-    j->succeeded = !j->aborted && !j->stalled && !j->failedReply && j->writeErr == 0 && j->result == CURLE_OK &&
-                   j->status >= 200 && j->status < 300;
-    const bool ok = j->succeeded;
-    int err = 0;
-    if (ok && ::fchmod(j->fd, j->mode) != 0)
-        err = errno;
-    if (::close(j->fd) != 0 && ok && err == 0)
-        err = errno;
-    if (ok && err == 0 && ::rename(j->tempName.constData(), j->target.constData()) != 0)
-        err = errno;
-    if (!ok || err != 0)
-        ::unlink(j->tempName.constData());
-    j->finishErr = err;
+    // Replacing a large file (it reaches the disk first) can take a while;
+    // it is done here, off the calling thread.
+    j->succeeded = !j->aborted && !j->stalled && !j->failedReply && !j->tooLarge && j->writeErr == 0 &&
+                   j->result == CURLE_OK && j->status >= 200 && j->status < 300;
+    if (j->succeeded) {
+        errno = 0;
+        if (!j->file->commit())
+            j->finishErr = errno != 0 ? errno : EIO;
+    } else {
+        j->file->cancelWriting();
+    }
     j->post(j->done);
 }
 
-struct TempFile {
-    QByteArray name;
-    int fd = -1;
-    mode_t mode = 0644;
-};
-
-// Named as the other replacing writes' temporaries, so listings skip it.
-TempFile CreateTemp(const QString& path)
+// Opens the replacement of `path`. It is written into an unnamed file in
+// the same folder, so a transfer that fails or is killed leaves nothing
+// behind, and takes the old file's place (keeping its permissions, through a
+// symbolic link) only when committed. Without a write right on the folder
+// the transfer fails before it starts: a partial file never replaces a
+// whole one.
+std::unique_ptr<QSaveFile> OpenReplacement(const QString& path)
 {
     auto fail = [&path](int err) {
         throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, SysErrorMessage(err)));
     };
     const QFileInfo info(path);
-    const QByteArray target = QFile::encodeName(path);
     if (info.isDir())
         fail(EISDIR);
     // A read-only file stays protected although the folder would allow a rename.
-    if (info.exists() && ::access(target.constData(), W_OK) != 0)
+    if (info.exists() && ::access(QFile::encodeName(path).constData(), W_OK) != 0)
         fail(errno);
-    TempFile t;
-    t.name = AtomicWriteTempTemplate(path);
-    t.fd = ::mkostemp(t.name.data(), O_CLOEXEC);
-    if (t.fd < 0)
-        fail(errno);
-    struct stat st {};
-    if (::stat(target.constData(), &st) == 0) {
-        t.mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        t.mode = 0666 & ~mask;
-    }
-    return t;
+    auto file = std::make_unique<QSaveFile>(path);
+    errno = 0;
+    if (!file->open(QIODevice::WriteOnly))
+        fail(errno != 0 ? errno : EACCES);
+    return file;
 }
 }  // namespace
 
@@ -393,7 +272,7 @@ struct THttpClient::Impl {
     std::shared_ptr<Handles> handles;
     std::shared_ptr<Job> job;
     std::thread worker;
-    CookieJar cookies;
+    CookieStore cookies;
     qint64 length = -1;
     qint64 delivered = 0;
 };
@@ -425,7 +304,7 @@ void THttpClient::Abort()
     }
 }
 
-void THttpClient::Get(const QString& url, const QString& fileName)
+void THttpClient::Get(const QString& url, const QString& fileName, qint64 maxBytes)
 {
     if (Application->Terminated())
         throw EHttpAborted(QStringLiteral("Operation aborted"));
@@ -440,15 +319,14 @@ void THttpClient::Get(const QString& url, const QString& fileName)
     const bool secure = u.scheme() == QLatin1String("https");
 
     const QString target = ExpandFileName(fileName);
-    TempFile temp = CreateTemp(target);
+    const std::unique_ptr<QSaveFile> file = OpenReplacement(target);
 
     auto job = std::make_shared<Job>();
     job->h = d->handles;
     job->receiver = &d->receiver;
-    job->fd = temp.fd;
-    job->tempName = temp.name;
-    job->target = QFile::encodeName(target);
-    job->mode = temp.mode;
+    job->file = file.get();
+    job->fd = file->handle();
+    job->maxBytes = maxBytes;
     job->stallMs = std::max(1, StallTimeoutMs);
     d->delivered = 0;
     d->length = -1;
@@ -479,7 +357,7 @@ void THttpClient::Get(const QString& url, const QString& fileName)
     add(QStringLiteral("Host: ") + u.authority(QUrl::RemoveUserInfo | QUrl::FullyEncoded));
     add(QStringLiteral("Accept: ") + Accept);
     add(QStringLiteral("User-Agent: ") + UserAgent);
-    const QByteArray cookie = d->cookies.HeaderFor(host, path, secure);
+    const QByteArray cookie = d->cookies.HeaderFor(host, path, secure, QDateTime::currentSecsSinceEpoch());
     if (!cookie.isEmpty())
         headers = curl_slist_append(headers, ("Cookie: " + cookie).constData());
 
@@ -536,7 +414,7 @@ void THttpClient::Get(const QString& url, const QString& fileName)
     curl_slist_free_all(headers);
 
     for (const QByteArray& c : job->setCookies)
-        d->cookies.Store(c, host, path);
+        d->cookies.Store(c, host, path, QDateTime::currentSecsSinceEpoch());
 
     const bool ok = job->succeeded;
     const int err = job->finishErr;
@@ -548,6 +426,9 @@ void THttpClient::Get(const QString& url, const QString& fileName)
                              .arg(job->stallMs / 1000.0));
     if (job->failedReply)
         throw EHttpProtocolError(QString::fromLatin1(job->statusLine), job->status);
+    if (job->tooLarge)
+        throw EHttpError(
+            QStringLiteral("The reply is larger than %1; the transfer was stopped").arg(SizeText(job->maxBytes)));
     if (job->writeErr != 0)
         throw EInOutError(RuntimeErrorCode(job->writeErr, target));
     if (job->result != CURLE_OK) {

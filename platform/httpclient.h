@@ -49,9 +49,11 @@ public:
     int StallTimeoutMs = 60000;  // a transfer that receives no byte for this long fails
 
     // Fetches the address into the file (named relative to the data folder).
-    // The file is replaced only when the transfer succeeds; a failure leaves
-    // the earlier file whole and no temporary file behind. Raises on failure.
-    void Get(const QString& url, const QString& fileName);
+    // The file is replaced only when the transfer succeeds; a failure (or a
+    // killed program) leaves the earlier file whole and nothing else behind.
+    // Raises on failure. A body longer than `maxBytes` (announced or as it
+    // arrives) fails the transfer at once; -1: no limit.
+    void Get(const QString& url, const QString& fileName, qint64 maxBytes = -1);
 
     // Body bytes read so far; runs on the calling thread while Get waits.
     std::function<void(qint64 count)> OnWork;

@@ -6,13 +6,17 @@
 #include "tests/support/harness.h"
 #include "tests/support/https_server.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QTcpServer>
-#include <QTimer>
+#include <cstdio>
+#include <sys/stat.h>
 #include <QWidget>
 
 namespace {
@@ -59,10 +63,35 @@ QList<QByteArray> Head(const QByteArray& requestLine, quint16 port, const QByteA
     return h;
 }
 
-// Runs `f` on the GUI thread `ms` from now, while a transfer is under way.
-void During(int ms, std::function<void()> f)
+// Runs `f` on the GUI thread (inside the running transfer) once the server
+// has the request for `path` in hand, then lets the server answer it if the
+// reply is held.
+void WhenRequested(LoopbackHttpsServer& server, const QByteArray& path, std::function<void()> f)
 {
-    QTimer::singleShot(ms, Autoupdate->Handle(), std::move(f));
+    QObject* gui = Autoupdate->Handle();
+    server.OnRequest([&server, gui, path, f](const QByteArray& p) {
+        if (p != path)
+            return;
+        QMetaObject::invokeMethod(
+            gui,
+            [&server, f] {
+                f();
+                server.Release();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+TlsReply Held(TlsReply r)
+{
+    r.held = true;
+    return r;
+}
+
+// The line as the window shows it when it is too long to show whole.
+QString Clipped(const QString& line)
+{
+    return line.left(64) + QChar(0x2026);
 }
 }  // namespace
 
@@ -88,11 +117,13 @@ protected:
         Autoupdate->Button1->Click();
     }
 
+    // Anything a transfer left beside its two files.
     QStringList Leftovers() const
     {
         QStringList out;
-        for (const QString& n : QDir(dir->path()).entryList(QDir::Files | QDir::Hidden))
-            if (n.contains(QLatin1String("tarnfly-tmp")))
+        for (const QString& n : QDir(dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+            if ((n.contains(QLatin1String("version")) || n.contains(QLatin1String("setupTnfy"))) &&
+                n != QLatin1String("version.txt") && n != QLatin1String("setupTnfy.exe"))
                 out << n;
         return out;
     }
@@ -160,6 +191,11 @@ TEST_F(UpdateTest, VersionFileDecidesBetweenMessageDownloadAndError)
         std::vector<QString> boxes;
     };
     const QString wide = QStringLiteral("99999999999999999999 is the newest version of them all");
+    // Long first lines are judged whole and shown clipped.
+    const QString nines(65536, QLatin1Char('9'));
+    const QString zeros = QString(200, QLatin1Char('0')) + QStringLiteral("26");
+    const QString words = QStringLiteral("26 ").repeated(1000);
+    const QByteArray fullRest = "26\r\n" + QByteArray(65536 - 4, 'x');
     const std::vector<Row> rows = {
         {"25", "25", {latest}},
         {"25\r\n", "25", {latest}},
@@ -183,6 +219,11 @@ TEST_F(UpdateTest, VersionFileDecidesBetweenMessageDownloadAndError)
         {"2147483648", "2147483648", {invalid("2147483648")}},
         // A first line wider than the hidden memo is taken whole.
         {wide.toLatin1() + "\r\n", wide, {invalid(wide)}},
+        {nines.toLatin1(), Clipped(nines), {invalid(Clipped(nines))}},
+        {zeros.toLatin1() + "\n", Clipped(zeros), {Newer(Clipped(zeros)), complete}},
+        {words.toLatin1() + "\r\n27", Clipped(words), {invalid(Clipped(words))}},
+        // A file of the largest size taken: its first line is all that counts.
+        {fullRest, "26", {Newer("26"), complete}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.file.toStdString());
@@ -360,6 +401,136 @@ TEST_F(UpdateTest, FailingRepliesKeepTheEarlierFiles)
         EXPECT_FALSE(req.value(0).contains("elsewhere"));
 }
 
+TEST_F(UpdateTest, VersionFileOverTheCapIsRefusedInTransfer)
+{
+    LoopbackHttpsServer server;
+    Use(server);
+    server.SetReply("/protect/setupTnfy.exe", Body("installer bytes"));
+    const QString tooLarge = QStringLiteral("The reply is larger than 64 KiB; the transfer was stopped.");
+    auto unannounced = [](TlsReply r) {
+        r.announceLength = false;
+        return r;
+    };
+    struct Row {
+        const char* what;
+        TlsReply version;
+    };
+    const std::vector<Row> rows = {
+        {"one byte over, announced", Body("26\r\n" + QByteArray(65536 - 3, 'x'))},
+        {"one byte over, not announced", unannounced(Body("26\r\n" + QByteArray(65536 - 3, 'x')))},
+        {"50 MB, announced", Peer(TlsReply::Peer::Normal, 50'000'000)},
+        {"50 MB, not announced", unannounced(Peer(TlsReply::Peer::Normal, 50'000'000))},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        WriteFile("version.txt", "old version file\r\n");
+        Autoupdate->Label2->SetCaption("before");
+        server.SetReply("/version.txt", row.version);
+        boxes.clear();
+        Check();
+        EXPECT_EQ(BoxTexts(), std::vector<QString>{tooLarge});
+        EXPECT_EQ(Autoupdate->Label2->Caption(), "before");
+        EXPECT_EQ(ReadFile("version.txt"), "old version file\r\n");
+        EXPECT_FALSE(Exists("setupTnfy.exe"));
+        EXPECT_TRUE(Leftovers().isEmpty()) << Leftovers().join(' ').toStdString();
+    }
+    // The limit is the version file's: a large installer still comes whole.
+    TlsReply installer;
+    installer.generatedSize = 200'000;
+    installer.announceLength = false;
+    server.SetReply("/protect/setupTnfy.exe", installer);
+    server.SetReply("/version.txt", Body("26"));
+    boxes.clear();
+    Check();
+    EXPECT_EQ(BoxTexts(), (std::vector<QString>{Newer("26"), kComplete}));
+    EXPECT_EQ(ReadFile("setupTnfy.exe"), LoopbackHttpsServer::Pattern(200'000));
+}
+
+TEST_F(UpdateTest, ReplacedFilesKeepTheirModeAndLinks)
+{
+    LoopbackHttpsServer server;
+    Use(server);
+    server.SetReply("/version.txt", Body("26"));
+    server.SetReply("/protect/setupTnfy.exe", Body("new installer"));
+    // A new file gets the usual mode (0666 less the umask, as read from the
+    // system), an old one keeps its own, and a link is written through.
+    QFile status("/proc/self/status");
+    ASSERT_TRUE(status.open(QIODevice::ReadOnly));
+    bool haveMask = false;
+    const QString umaskText = QString::fromLatin1(status.readAll()).section("Umask:", 1).section('\n', 0, 0);
+    const uint umask = umaskText.trimmed().toUInt(&haveMask, 8);
+    ASSERT_TRUE(haveMask);
+    QDir(dir->path()).mkdir("real");
+    WriteFile("real/setup.bin", "old installer");
+    ASSERT_TRUE(
+        QFile::setPermissions(Path("real/setup.bin"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    ASSERT_TRUE(QFile::link("real/setup.bin", Path("setupTnfy.exe")));
+    Remove("version.txt");
+    Check();
+    EXPECT_EQ(BoxTexts(), (std::vector<QString>{Newer("26"), kComplete}));
+    EXPECT_TRUE(QFileInfo(Path("setupTnfy.exe")).isSymLink());
+    EXPECT_EQ(ReadFile("real/setup.bin"), "new installer");
+    auto mode = [this](const QString& name) {
+        struct stat st {};
+        ::stat(QFile::encodeName(Path(name)).constData(), &st);
+        return st.st_mode & 07777;
+    };
+    EXPECT_EQ(mode("real/setup.bin"), 0640u);
+    EXPECT_EQ(mode("version.txt"), 0666u & ~umask);
+}
+
+// The child of KilledDownloadLeavesOnlyTheEarlierFile: downloads until killed.
+TEST(KilledDownload, Child)
+{
+    const QString url = qEnvironmentVariable("TARNFLY_KILLED_DOWNLOAD_URL");
+    if (url.isEmpty())
+        GTEST_SKIP() << "runs only as the child of KilledDownloadLeavesOnlyTheEarlierFile";
+    SetDataFolder(qEnvironmentVariable("TARNFLY_KILLED_DOWNLOAD_DIR"));
+    THttpClient client;
+    client.CaFile = qEnvironmentVariable("TARNFLY_KILLED_DOWNLOAD_CA");
+    client.OnWork = [](qint64 count) {
+        if (count > 0) {
+            std::printf("\nchild: receiving\n");
+            std::fflush(stdout);
+        }
+    };
+    client.Get(url, QStringLiteral("setupTnfy.exe"));
+}
+
+TEST_F(UpdateTest, KilledDownloadLeavesOnlyTheEarlierFile)
+{
+    LoopbackHttpsServer server;
+    server.SetReply("/protect/setupTnfy.exe", Peer(TlsReply::Peer::StallMidBody, 4'000'000));
+    WriteFile("setupTnfy.exe", "old installer");
+    auto entries = [this] {
+        const QDir::Filters all = QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot;
+        return QDir(dir->path()).entryList(all).join(' ').toStdString();
+    };
+    const std::string before = entries();
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TARNFLY_KILLED_DOWNLOAD_URL", server.BaseUrl() + "/protect/setupTnfy.exe");
+    env.insert("TARNFLY_KILLED_DOWNLOAD_CA", server.CaFile());
+    env.insert("TARNFLY_KILLED_DOWNLOAD_DIR", dir->path());
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=KilledDownload.Child"});
+    ASSERT_TRUE(child.waitForStarted());
+    // Killed once its download has written part of the body.
+    QByteArray output;
+    while (!output.contains("child: receiving") && child.state() == QProcess::Running)
+        if (child.waitForReadyRead(60000))
+            output += child.readAll();
+    ASSERT_TRUE(output.contains("child: receiving")) << output.toStdString();
+    child.kill();
+    ASSERT_TRUE(child.waitForFinished());
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+
+    EXPECT_EQ(entries(), before);
+    EXPECT_EQ(ReadFile("setupTnfy.exe"), "old installer");
+}
+
 TEST_F(UpdateTest, NetworkFailuresKeepTheEarlierFiles)
 {
     quint16 closedPort;
@@ -452,12 +623,10 @@ TEST_F(UpdateTest, WindowStaysAliveAndRefusesASecondCheckWhileOneRuns)
 {
     LoopbackHttpsServer server;
     Use(server);
-    TlsReply slow = Body("26");
-    slow.delayMs = 800;
-    server.SetReply("/version.txt", slow);
+    server.SetReply("/version.txt", Held(Body("26")));
     server.SetReply("/protect/setupTnfy.exe", Body("setup"));
     bool ranDuringCheck = false, enabledDuringCheck = true;
-    During(50, [&] {
+    WhenRequested(server, "/version.txt", [&] {
         ranDuringCheck = Autoupdate->Checking();
         enabledDuringCheck = Autoupdate->Button1->Widget()->isEnabled();
         Autoupdate->Button1->Click();  // as a click that got through would
@@ -475,14 +644,14 @@ TEST_F(UpdateTest, ExitDuringTheDownloadHidesTheWindowAndTheCheckGoesOn)
     LoopbackHttpsServer server;
     Use(server);
     server.SetReply("/version.txt", Body("26"));
-    TlsReply slow = Body("setup");
-    slow.delayMs = 800;
-    server.SetReply("/protect/setupTnfy.exe", slow);
-    whileOpen = [&](const dialogs::Request& r) {
-        if (r.text == Newer("26"))
-            During(50, [] { Autoupdate->Button2->Click(); });
-    };
+    server.SetReply("/protect/setupTnfy.exe", Held(Body("setup")));
+    bool visibleDuringDownload = false;
+    WhenRequested(server, "/protect/setupTnfy.exe", [&] {
+        visibleDuringDownload = Autoupdate->Visible();
+        Autoupdate->Button2->Click();
+    });
     Check();
+    EXPECT_TRUE(visibleDuringDownload);
     EXPECT_FALSE(Autoupdate->Visible());
     EXPECT_EQ(BoxTexts(), (std::vector<QString>{Newer("26"), kComplete}));
     EXPECT_EQ(ReadFile("setupTnfy.exe"), "setup");
@@ -503,25 +672,37 @@ TEST_F(UpdateTest, QuittingAbortsTheTransferAtOnce)
     struct Row {
         const char* what;
         TlsReply version, installer;
+        bool midBody;  // quit at the first bytes of the installer, else at the version request
     };
     const std::vector<Row> rows = {
-        {"waiting for the version file", Peer(TlsReply::Peer::NoReply), {}},
-        {"in the middle of the installer", Body("26"), Peer(TlsReply::Peer::StallMidBody, 900000)},
+        {"waiting for the version file", Peer(TlsReply::Peer::NoReply), {}, false},
+        {"in the middle of the installer", Body("26"), Peer(TlsReply::Peer::StallMidBody, 900000), true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         server.SetReply("/version.txt", row.version);
         server.SetReply("/protect/setupTnfy.exe", row.installer);
         boxes.clear();
-        During(200, [] { Application->Terminate(); });
+        if (row.midBody) {
+            THttpClient* client = Autoupdate->IdHTTP1.get();
+            client->OnWork = [client, work = client->OnWork](qint64 c) {
+                work(c);
+                if (client->ContentLength() == 900000)
+                    Application->Terminate();
+            };
+        } else {
+            WhenRequested(server, "/version.txt", [] { Application->Terminate(); });
+        }
         QElapsedTimer t;
         t.start();
         Check();
         // The default 60-second no-data limit was never reached.
         EXPECT_LT(t.elapsed(), 20000);
         EXPECT_TRUE(ErrorTexts().empty());
+        EXPECT_EQ(BoxTexts(), row.midBody ? std::vector<QString>{Newer("26")} : std::vector<QString>{});
         EXPECT_EQ(ReadFile("setupTnfy.exe"), "old installer");
         EXPECT_TRUE(Leftovers().isEmpty());
+        server.OnRequest(nullptr);
         DestroyForms();
         CreateForms();
         Use(server);

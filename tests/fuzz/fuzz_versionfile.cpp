@@ -1,6 +1,7 @@
-// The version file's first line and the two comparisons, against a small
-// model of their rules. Input: one byte choosing the program's version, one
-// byte choosing how the rest is read (8-bit or UTF-16), then the file's text.
+// The version file's first line, the two comparisons and the clipped line a
+// label shows, against a small model of their rules. Input: one byte choosing
+// the program's version, one byte choosing how the rest is read (8-bit or
+// UTF-16), then the file's text.
 #include "extras/versionfile.h"
 
 #include <QString>
@@ -91,5 +92,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     else
         expected = *modelNumber > program ? versionfile::Verdict::Newer : versionfile::Verdict::NotNewer;
     Check(versionfile::Judge(line, program) == expected);
+
+    // What a label shows: the line when short; else its start, 64 UTF-16
+    // units or one fewer where a surrogate pair would be split, and an ellipsis.
+    const QString shown = versionfile::Shown(line);
+    if (modelLine.size() <= 64) {
+        Check(shown == line);
+    } else {
+        const bool pairAtCut = (modelLine[63] & 0xFC00) == 0xD800 && (modelLine[64] & 0xFC00) == 0xDC00;
+        const std::u16string kept = modelLine.substr(0, pairAtCut ? 63 : 64);
+        Check(shown == Raw(kept + u"\u2026"));
+    }
     return 0;
 }

@@ -120,20 +120,17 @@ struct LoopbackHttpsServer::Impl {
     std::condition_variable cv;
     bool stopping = false;
     bool silent = false;
+    int releases = 0;
+    std::function<void(const QByteArray&)> onRequest;
     QMap<QByteArray, TlsReply> replies;
     QList<QList<QByteArray>> requests;
     std::vector<int> open;
     std::vector<std::thread> connections;
 
-    // Waits until the server stops or `ms` pass (ms < 0: until it stops).
-    bool waitForStop(int ms)
+    void waitForStop()
     {
         std::unique_lock<std::mutex> lock(m);
-        if (ms < 0) {
-            cv.wait(lock, [this] { return stopping; });
-            return true;
-        }
-        return cv.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping; });
+        cv.wait(lock, [this] { return stopping; });
     }
 
     void acceptLoop()
@@ -165,7 +162,7 @@ struct LoopbackHttpsServer::Impl {
             quiet = silent;
         }
         if (quiet) {
-            waitForStop(-1);
+            waitForStop();
         } else {
             SSL* ssl = SSL_new(ctx);
             SSL_set_fd(ssl, fd);
@@ -202,16 +199,27 @@ struct LoopbackHttpsServer::Impl {
             }
             const QByteArray path = lines.value(0).split(' ').value(1);
             TlsReply reply;
+            std::function<void(const QByteArray&)> arrived;
             {
                 std::lock_guard<std::mutex> lock(m);
                 requests.append(lines);
-                reply = replies.value(path, TlsReply{"HTTP/1.1 404 Not Found", {}, "not here", -1, true,
-                                                     TlsReply::Peer::Normal, 0});
+                TlsReply missing;
+                missing.statusLine = "HTTP/1.1 404 Not Found";
+                missing.body = "not here";
+                reply = replies.value(path, missing);
+                arrived = onRequest;
             }
-            if (reply.delayMs > 0 && waitForStop(reply.delayMs))
-                return false;
+            if (arrived)
+                arrived(path);
+            if (reply.held) {
+                std::unique_lock<std::mutex> lock(m);
+                cv.wait(lock, [this] { return stopping || releases > 0; });
+                if (stopping)
+                    return false;
+                --releases;
+            }
             if (reply.peer == TlsReply::Peer::NoReply) {
-                waitForStop(-1);
+                waitForStop();
                 return false;
             }
             const qint64 size = reply.generatedSize >= 0 ? reply.generatedSize : reply.body.size();
@@ -240,7 +248,7 @@ struct LoopbackHttpsServer::Impl {
                 return false;
             }
             if (reply.peer == TlsReply::Peer::StallMidBody) {
-                waitForStop(-1);
+                waitForStop();
                 return false;
             }
             if (reply.peer == TlsReply::Peer::CloseMidBody)
@@ -340,6 +348,21 @@ void LoopbackHttpsServer::SetSilent(bool silent)
 {
     std::lock_guard<std::mutex> lock(d->m);
     d->silent = silent;
+}
+
+void LoopbackHttpsServer::OnRequest(std::function<void(const QByteArray& path)> f)
+{
+    std::lock_guard<std::mutex> lock(d->m);
+    d->onRequest = std::move(f);
+}
+
+void LoopbackHttpsServer::Release()
+{
+    {
+        std::lock_guard<std::mutex> lock(d->m);
+        ++d->releases;
+    }
+    d->cv.notify_all();
 }
 
 QList<QList<QByteArray>> LoopbackHttpsServer::Requests() const

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 
 struct TlsReply {
@@ -20,7 +21,7 @@ struct TlsReply {
         StallMidBody,  // sends the head and half the body, then nothing
         CloseMidBody,  // sends the head and half the body, then hangs up
     } peer = Peer::Normal;
-    int delayMs = 0;  // waits this long before answering
+    bool held = false;  // waits for Release() before answering
 };
 
 class LoopbackHttpsServer {
@@ -39,6 +40,11 @@ public:
     void SetReply(const QByteArray& path, const TlsReply& reply);  // others get 404
     // Accepts connections and never starts the secure handshake.
     void SetSilent(bool silent);
+    // Runs on a server thread as each request's head arrives, before any
+    // answer (a held one included).
+    void OnRequest(std::function<void(const QByteArray& path)> f);
+    // Lets one held reply (the next to wait, or the next to come) be sent.
+    void Release();
     // Each request's head as sent: the request line, then the header lines.
     QList<QList<QByteArray>> Requests() const;
 
