@@ -29,7 +29,7 @@ bool IsPlainFileName(const QString& name)
 // A name the listings would hide never becomes an ad: it could not be chosen again.
 void RequireAdName(const QString& name, const QString& fileName)
 {
-    if (!IsPlainFileName(name) || ListingHides(kAdFolder, fileName))
+    if (!IsPlainFileName(name) || ListingHides(fileName))
         throw EInOutError(3);
 }
 

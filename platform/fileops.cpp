@@ -6,10 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 #include <algorithm>
 #include <cerrno>
-#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,31 +22,15 @@ QString upperKey(const QString& s)
 }
 }  // namespace
 
-namespace {
-// The temporaries a listing leaves out: the program's own, and those QSaveFile
-// names after a file the folder holds (left only by a write killed at its end,
-// or on a file system without unnamed files).
-bool isTemporary(const QString& name, const std::function<bool(const QString&)>& holds)
-{
-    QString replaces;
-    return IsAtomicWriteTemp(name) || (IsSaveFileTempName(name, &replaces) && holds(replaces));
-}
-}  // namespace
-
 QStringList FindFiles(const QString& folder)
 {
     const QDir dir(ExpandFileName(folder));
-    QStringList all;
+    QStringList names;
     const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                                                     QDir::Unsorted);
     for (const QFileInfo& e : entries)
-        if (!e.isDir())
-            all << e.fileName();
-    const QSet<QString> present(all.cbegin(), all.cend());
-    QStringList names;
-    for (const QString& n : all)
-        if (!isTemporary(n, [&present](const QString& f) { return present.contains(f); }))
-            names << n;
+        if (!e.isDir() && !IsAtomicWriteTemp(e.fileName()))
+            names << e.fileName();
     std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
         const int c = upperKey(a).compare(upperKey(b));
         return c != 0 ? c < 0 : a < b;
@@ -56,13 +38,9 @@ QStringList FindFiles(const QString& folder)
     return names;
 }
 
-bool ListingHides(const QString& folder, const QString& name)
+bool ListingHides(const QString& name)
 {
-    const QString path = ExpandFileName(folder) + QLatin1Char('/');
-    return isTemporary(name, [&path](const QString& f) {
-        const QFileInfo info(path + f);
-        return info.exists() && !info.isDir();
-    });
+    return IsAtomicWriteTemp(name);
 }
 
 bool DeleteFile(const QString& fileName)

@@ -128,22 +128,6 @@ QByteArray AtomicWriteTempTemplate(const QString& path)
                              QStringLiteral("XXXXXX"));
 }
 
-bool IsSaveFileTempName(const QString& entryName, QString* replaces)
-{
-    // The library names it "<file>.XXXXXX", the X replaced by ASCII letters.
-    const qsizetype base = entryName.size() - 7;
-    if (base < 1 || entryName.at(base) != QLatin1Char('.'))
-        return false;
-    for (qsizetype i = base + 1; i < entryName.size(); ++i) {
-        const char16_t c = entryName.at(i).unicode();
-        if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')))
-            return false;
-    }
-    if (replaces)
-        *replaces = entryName.left(base);
-    return true;
-}
-
 namespace {
 // Raises a failed write of `path` in the caller's chosen way.
 [[noreturn]] void raiseWriteError(int err, bool creating, const QString& path, WriteErrors errors)

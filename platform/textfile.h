@@ -51,10 +51,6 @@ void WriteLinesAtomically(const QString& fileName, const QStringList& lines,
 bool IsAtomicWriteTemp(const QString& entryName);
 // The mkstemp template for such a temporary file beside `path`.
 QByteArray AtomicWriteTempTemplate(const QString& path);
-// Whether a folder entry's name has the form of the temporary QSaveFile names
-// after the file it replaces ("<file>.XXXXXX", where the library cannot write
-// into an unnamed file); `replaces`, when given, receives "<file>".
-bool IsSaveFileTempName(const QString& entryName, QString* replaces = nullptr);
 
 // Makes a write past the file-size limit (ulimit -f) fail with EFBIG, shown
 // like any failed write, instead of ending the program without a word.

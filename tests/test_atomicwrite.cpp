@@ -194,14 +194,15 @@ TEST_F(AtomicWrite, FailureToCreateIsRaisedAsTheListSaveRaisesIt)
     }
 }
 
-// Temporaries never show as ads: the program's own, and QSaveFile's named
-// one beside a file the folder holds (its letters are A-Z and a-z only).
+// The program's own temporaries never show as ads; names that only look like
+// QSaveFile's are a user's files and show.
 TEST_F(AtomicWrite, ListingsHideTheTemporaries)
 {
-    const QStringList hidden = {".a.msg.tarnfly-tmp-Ab12Cd", ".tarnfly-tmp-abcdef", "a.msg.AbCdEf", "b.qwertz"};
+    const QStringList hidden = {".a.msg.tarnfly-tmp-Ab12Cd", ".tarnfly-tmp-abcdef"};
     const QStringList shown = {
         "a.msg", "b",
-        "c.msg.AbCdEf",               // no "c.msg" beside it
+        "a.msg.AbCdEf", "b.Summer",   // a user's "Offer.Summer" beside "Offer"
+        "c.msg.AbCdEf",
         "a.msg.AbCd1f",               // a digit
         "a.msg.AbCdE",                // five letters
         "a.msg.AbCdEfG",              // seven
@@ -214,9 +215,9 @@ TEST_F(AtomicWrite, ListingsHideTheTemporaries)
               [](const QString& a, const QString& b) { return a.toUpper() < b.toUpper(); });
     EXPECT_EQ(FindFiles("ads"), expected);
     for (const QString& n : hidden)
-        EXPECT_TRUE(ListingHides("ads", n)) << n.toStdString();
+        EXPECT_TRUE(ListingHides(n)) << n.toStdString();
     for (const QString& n : shown)
-        EXPECT_FALSE(ListingHides("ads", n)) << n.toStdString();
+        EXPECT_FALSE(ListingHides(n)) << n.toStdString();
 }
 
 TEST_F(AtomicWrite, KeepsTheFilesPermissionsAtAnyNameLength)
