@@ -8,7 +8,12 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <QRegularExpression>
+
 #include <algorithm>
+#include <cerrno>
+#include <limits>
+#include <csignal>
 #include <unistd.h>
 
 namespace sitepage {
@@ -360,6 +365,93 @@ QString PageFolder(const QString& programFolder)
     if (!user.endsWith(QLatin1Char('/')))
         user += QLatin1Char('/');
     return user;
+}
+
+namespace {
+qint64& pageProcessId()
+{
+    static qint64 pid = 0;
+    return pid;
+}
+
+// Page paths this process has handed out, and the folders already cleaned.
+struct OwnPages {
+    QStringList paths;
+    QStringList folders;
+};
+OwnPages& ownPages()
+{
+    static OwnPages pages;
+    return pages;
+}
+
+// Whether a process with this id runs (one we may not signal runs too).
+bool processRuns(qint64 pid)
+{
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+}  // namespace
+
+QString PageFileName(qint64 pid)
+{
+    return QStringLiteral("sss-%1.html").arg(pid);
+}
+
+qint64 PagePid(QStringView fileName)
+{
+    static const QRegularExpression pattern(QStringLiteral("^sss-([1-9][0-9]{0,9})\\.html$"));
+    const QRegularExpressionMatch m = pattern.match(fileName);
+    if (!m.hasMatch())
+        return -1;
+    // No process has an id past the largest pid_t: such a name is not a page.
+    const qint64 pid = m.capturedView(1).toLongLong();
+    return pid <= std::numeric_limits<pid_t>::max() ? pid : -1;
+}
+
+QString OwnPageFileName()
+{
+    const qint64 pid = pageProcessId();
+    return PageFileName(pid > 0 ? pid : ::getpid());
+}
+
+void SetPageProcessId(qint64 pid)
+{
+    pageProcessId() = pid;
+}
+
+void RemoveStalePages(const QString& folder)
+{
+    const QDir dir(folder);
+    const QStringList names =
+        dir.entryList({QStringLiteral("sss-*.html")}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    const QString own = OwnPageFileName();
+    for (const QString& name : names) {
+        const qint64 pid = PagePid(name);
+        if (pid > 0 && name != own && !processRuns(pid))
+            QFile::remove(dir.filePath(name));
+    }
+}
+
+QString OwnPagePath(const QString& programFolder)
+{
+    const QString folder = PageFolder(programFolder);
+    OwnPages& own = ownPages();
+    if (!own.folders.contains(folder)) {
+        RemoveStalePages(folder);
+        own.folders.append(folder);
+    }
+    const QString path = folder + OwnPageFileName();
+    if (!own.paths.contains(path))
+        own.paths.append(path);
+    return path;
+}
+
+void RemoveOwnPages()
+{
+    OwnPages& own = ownPages();
+    for (const QString& path : std::as_const(own.paths))
+        QFile::remove(path);
+    own = {};
 }
 
 }  // namespace sitepage

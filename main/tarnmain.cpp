@@ -124,6 +124,7 @@ void TForm1::Exit1Click()
 
 void TForm1::FormDestroy()
 {
+    sitepage::RemoveOwnPages();
     // Every timer is off by now (DestroyAllForms), so nothing fires behind
     // this write's error box. Fields left empty by a failed set-up must not
     // replace the stored default ad.

@@ -26,6 +26,13 @@ void TForm1::CutSiteBlock(int i)
     // The list may have been given other lines since the index was made.
     if (!ScriptIndex.IsFor(ListBox5->Items()))
         ScriptIndex.Build(ListBox5->Items());
+    // Without its start marker a site has no block: an empty page would post
+    // nothing while its row reported it done.
+    if (ScriptIndex.Lines(i).empty())
+        throw Exception(QStringLiteral("The script database (values.txt) has no block for Network %1: "
+                                       "no line reads \"%2\".")
+                            .arg(qint64(i) + 1)
+                            .arg(sitepage::Marker(i)));
     QStringList page = ListBox6->Items().Lines();
     try {
         sitepage::CutBlock(ListBox5->Items(), ScriptIndex, i, page);
@@ -49,7 +56,7 @@ void TForm1::FillPlaceholders()
 
 QString TForm1::SubmissionPagePath() const
 {
-    return sitepage::PageFolder(ProgramFolder) + QStringLiteral("sss.html");
+    return sitepage::OwnPagePath(ProgramFolder);
 }
 
 bool TForm1::WebBrowser2NewWindow2()
