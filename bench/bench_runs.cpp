@@ -19,6 +19,10 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -112,6 +116,59 @@ void LoadScriptDatabase(TForm1* f)
     f->LoadScriptDatabase();
 }
 
+// Memory that may be backed by large pages, as the program's load asks for
+// its buffers: on a virtual machine each small page's first touch costs more
+// than reading its bytes, and the comparison is about the work, not the page
+// size.
+void* LargePageMemory(size_t bytes)
+{
+    constexpr size_t kLarge = size_t(2) << 20;
+    bytes = (bytes + kLarge - 1) / kLarge * kLarge;
+    void* p = std::aligned_alloc(kLarge, bytes);
+    if (p)
+        ::madvise(p, bytes, MADV_HUGEPAGE);
+    return p;
+}
+
+// What a plain C program does to read a text file's lines: the whole file
+// into one buffer, and the start of every line (found with memchr) into an
+// array that grows as needed. Returns the number of lines.
+size_t PlainRead(const char* path)
+{
+    const int fd = ::open(path, O_RDONLY);
+    if (fd < 0)
+        return 0;
+    struct stat st {};
+    ::fstat(fd, &st);
+    const size_t size = static_cast<size_t>(st.st_size);
+    char* buf = static_cast<char*>(LargePageMemory(size + 1));
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t r = ::read(fd, buf + got, size - got);
+        if (r <= 0)
+            break;
+        got += static_cast<size_t>(r);
+    }
+    ::close(fd);
+    size_t capacity = got / 32 + 16, lines = 0;
+    auto* starts = static_cast<size_t*>(LargePageMemory(capacity * sizeof(size_t)));
+    for (const char* p = buf; p < buf + got;) {
+        if (lines == capacity) {
+            auto* more = static_cast<size_t*>(LargePageMemory(2 * capacity * sizeof(size_t)));
+            std::memcpy(more, starts, capacity * sizeof(size_t));
+            std::free(starts);
+            starts = more;
+            capacity *= 2;
+        }
+        starts[lines++] = static_cast<size_t>(p - buf);
+        const void* lf = std::memchr(p, '\n', static_cast<size_t>(buf + got - p));
+        p = lf ? static_cast<const char*>(lf) + 1 : buf + got;
+    }
+    std::free(starts);
+    std::free(buf);
+    return lines;
+}
+
 void Put(const char* key, double value)
 {
     std::printf("%s %.6f\n", key, value);
@@ -145,18 +202,6 @@ int RunSites(int argc, char** argv, int sites)
           "My title\r\nMy description\r\nhttp://www.mysite.example/\r\nme@mysite.example\r\nBusiness\r\n");
     Put("file_bytes", db.size());
 
-    // A plain line count of the same file, with the file in the page cache.
-    std::vector<double> wc;
-    for (int r = 0; r < 7; ++r) {
-        QElapsedTimer t;
-        t.start();
-        QProcess p;
-        p.start(QStringLiteral("wc"), {QStringLiteral("-l"), values});
-        p.waitForFinished();
-        wc.push_back(t.nsecsElapsed() / 1e6);
-    }
-    Put("wc_ms", Median(wc));
-
     // Memory: the first load in this process, as at start-up: what the
     // database and its index hold once loaded, and the peak while loading.
     {
@@ -167,8 +212,9 @@ int RunSites(int argc, char** argv, int sites)
         ResetPeak();
         QElapsedTimer t;
         t.start();
-        scripts.LoadFromFile(QStringLiteral("values.txt"));
-        index.Build(scripts);
+        const TStringList::LineWatch watch = index.Watch();
+        scripts.LoadFromFile(QStringLiteral("values.txt"), &watch);
+        index.Finish(scripts);
         Put("first_load_ms", t.nsecsElapsed() / 1e6);
         const long long peak = Status("VmHWM:");
         const long long held = Status("VmRSS:");
@@ -182,16 +228,34 @@ int RunSites(int argc, char** argv, int sites)
     Application->CreateForm(Form1);
     TForm1* f = Form1;
 
-    std::vector<double> loads;
-    for (int r = 0; r < 5; ++r) {
-        f->ListBox5->Items().Clear();
-        QElapsedTimer t;
-        t.start();
-        LoadScriptDatabase(f);
-        loads.push_back(t.nsecsElapsed() / 1e6);
+    // The load beside a plain C reader of the same file (read into a buffer,
+    // index the line starts), in alternating rounds so that both see the same
+    // machine; the file is in the page cache for both.
+    std::vector<double> loads, plain;
+    for (int r = 0; r < 15; ++r) {
+        {
+            f->ListBox5->Items().Clear();
+            QElapsedTimer t;
+            t.start();
+            LoadScriptDatabase(f);
+            loads.push_back(t.nsecsElapsed() / 1e6);
+        }
+        {
+            QElapsedTimer t;
+            t.start();
+            const size_t lines = PlainRead(QFile::encodeName(values).constData());
+            plain.push_back(t.nsecsElapsed() / 1e6);
+            if (lines == 0)
+                return 2;
+        }
     }
+    Put("load_min_ms", *std::min_element(loads.begin(), loads.end()));
     Put("load_ms", Median(loads));
-    Put("load_over_wc", Median(loads) / Median(wc));
+    Put("load_max_ms", *std::max_element(loads.begin(), loads.end()));
+    Put("plain_min_ms", *std::min_element(plain.begin(), plain.end()));
+    Put("plain_ms", Median(plain));
+    Put("plain_max_ms", *std::max_element(plain.begin(), plain.end()));
+    Put("load_over_plain", Median(loads) / Median(plain));
 
     // Page builds for sites all over the database, the last one included.
     std::mt19937 rng(11);

@@ -40,9 +40,15 @@ qint64 MarkerNumber(QByteArrayView line)
     return n;
 }
 
+namespace {
+// The longest marker line MarkerNumber accepts: 18 digits.
+constexpr qsizetype kLongestMarker = 7 + 18;
+}  // namespace
+
 void MarkerIndex::Build(const TStringList& db)
 {
     entries_.clear();
+    db_ = nullptr;
     const int n = db.Count();
     for (int k = 0; k < n; ++k) {
         const QByteArrayView line = db.Bytes(k);
@@ -53,9 +59,27 @@ void MarkerIndex::Build(const TStringList& db)
         if (number >= 0)
             entries_.push_back({number, k});
     }
-    // Lines were visited in order, so a stable sort keeps each number's lines in file order.
-    std::stable_sort(entries_.begin(), entries_.end(),
-                     [](const Entry& a, const Entry& b) { return a.number < b.number; });
+    Finish(db);
+}
+
+TStringList::LineWatch MarkerIndex::Watch()
+{
+    entries_.clear();
+    db_ = nullptr;
+    return {"<!--", kLongestMarker, [this](int line, QByteArrayView text) {
+                const qint64 number = MarkerNumber(text);
+                if (number >= 0)
+                    entries_.push_back({number, line});
+            }};
+}
+
+void MarkerIndex::Finish(const TStringList& db)
+{
+    // Lines were visited in order, so a stable sort keeps each number's lines
+    // in file order; a database written in order needs none.
+    const auto byNumber = [](const Entry& a, const Entry& b) { return a.number < b.number; };
+    if (!std::is_sorted(entries_.begin(), entries_.end(), byNumber))
+        std::stable_sort(entries_.begin(), entries_.end(), byNumber);
     entries_.shrink_to_fit();
     db_ = &db;
     revision_ = db.Revision();

@@ -30,6 +30,10 @@ public:
         int line;
     };
     void Build(const TStringList& db);
+    // Made while `db` loads: the watch to load it with, then Finish once
+    // the load is done. A load that fails leaves the index for no list.
+    TStringList::LineWatch Watch();
+    void Finish(const TStringList& db);
     // Made from this list as it is now.
     bool IsFor(const TStringList& db) const { return db_ == &db && revision_ == db.Revision(); }
     // The marker lines of `number`, in file order.

@@ -6,8 +6,10 @@
 void TForm1::LoadScriptDatabase()
 {
     ListBox5->Items().Clear();
-    ListBox5->Items().LoadFromFile(QStringLiteral("values.txt"));
-    ScriptIndex.Build(ListBox5->Items());
+    // The marker lines are indexed as the file is split, not in a second pass.
+    const TStringList::LineWatch watch = ScriptIndex.Watch();
+    ListBox5->Items().LoadFromFile(QStringLiteral("values.txt"), &watch);
+    ScriptIndex.Finish(ListBox5->Items());
 }
 
 void TForm1::BuildSitePage(int i)

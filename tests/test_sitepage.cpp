@@ -271,6 +271,38 @@ TEST_F(ScriptFileTest, BlocksFromAFileWithMarkAndEightBitLines)
     EXPECT_FALSE(index.IsFor(db));
 }
 
+TEST_F(ScriptFileTest, IndexMadeWhileLoadingEqualsOneMadeAfter)
+{
+    // Markers behind every kind of line end, out of order, repeated, at the
+    // end without a line end, and lines that only look like markers.
+    WriteFile("values.txt", "\xEF\xBB\xBF<!--0-->\r\na\r<!--2-->\nb\r\n<!--1-->\r\r\n<!--0-->\n<!--999999999999999999-->\n"
+                            "<!--9999999999999999999-->\n<!--3--> \n<!--01-->\n\xE9<!--4-->\r\n<!--2-->");
+    TStringList db;
+    sitepage::MarkerIndex loaded, after;
+    const TStringList::LineWatch watch = loaded.Watch();
+    db.LoadFromFile("values.txt", &watch);
+    loaded.Finish(db);
+    after.Build(db);
+    ASSERT_TRUE(loaded.IsFor(db));
+    auto lines = [](const sitepage::MarkerIndex& index, qint64 number) {
+        std::vector<int> out;
+        for (const auto& e : index.Lines(number))
+            out.push_back(e.line);
+        return out;
+    };
+    const std::vector<std::pair<qint64, std::vector<int>>> expected{
+        {0, {0, 6}}, {1, {4}}, {2, {2, 12}}, {3, {}}, {4, {}}, {999999999999999999LL, {7}}};
+    for (const auto& [number, at] : expected) {
+        EXPECT_EQ(lines(loaded, number), at) << number;
+        EXPECT_EQ(lines(after, number), at) << number;
+    }
+
+    // A load that fails leaves the index for no list.
+    const TStringList::LineWatch again = loaded.Watch();
+    EXPECT_THROW(db.LoadFromFile("missing.txt", &again), EFOpenError);
+    EXPECT_FALSE(loaded.IsFor(db));
+}
+
 // ---- The build through the main window
 
 class SitePageTest : public AppTest {
