@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <malloc.h>
 #include <random>
 #include <string>
@@ -284,6 +285,83 @@ int RunSites(int argc, char** argv, int sites)
     Put("cut_median_ms", Median(cuts));
     std::fflush(stdout);
     std::_Exit(0);  // the figures are out; no exit write into the temporary folder
+}
+
+int RunLongLine(int argc, char** argv, int megabytes)
+{
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return 2;
+    const QString root = dir.path();
+    SetDataFolder(root);
+    SetExecutableFolder(root + QStringLiteral("/bin"));
+    QDir(root).mkpath(QStringLiteral("bin"));
+
+    // The first site's name is the long line; the second site's block holds one.
+    const QByteArray longLine = "Site " + QByteArray(qsizetype(megabytes) << 20, 'x');
+    Write(root + QStringLiteral("/data.txt"), longLine + "\r\nSite 1\r\nSite 2\r\n");
+    Write(root + QStringLiteral("/urls.txt"), "http://a.example/\r\nhttp://b.example/\r\nhttp://c.example/\r\n");
+    Write(root + QStringLiteral("/values.txt"), "<!--0-->\r\n<p>AAAA</p>\r\n<!--1-->\r\n<p>" + longLine +
+                                                    " AAAA</p>\r\n<!--2-->\r\n<p>AAAA</p>\r\n<!--3-->\r\n");
+    Write(root + QStringLiteral("/ads/standart.msg"),
+          "My title\r\nMy description\r\nhttp://www.mysite.example/\r\nme@mysite.example\r\nBusiness\r\n");
+    TWebBrowser::SetEngineEnabled(false);
+
+    auto timed = [](const char* key, const std::function<void()>& work) {
+        QElapsedTimer t;
+        t.start();
+        work();
+        Put(key, t.nsecsElapsed() / 1e6);
+    };
+    auto settle = [] {
+        for (int k = 0; k < 3; ++k)
+            QCoreApplication::processEvents();
+    };
+    TForm1* f = nullptr;
+    timed("create_and_load_ms", [&] {
+        Application->CreateForm(Form1);
+        f = Form1;
+    });
+    timed("show_ms", [&] {
+        f->Show();
+        settle();
+    });
+    timed("site_list_page_ms", [&] {
+        f->PageControl1->SetActivePage(f->TabSheet4);
+        settle();
+    });
+    timed("select_long_line_ms", [&] {
+        f->ListBox2->SetItemIndex(1);
+        f->ListBox2->SetItemIndex(0);
+        settle();
+    });
+    timed("site_browser_ms", [&] {
+        f->ScrollBar1->SetPosition(1);
+        f->ScrollBar1->SetPosition(0);
+        settle();
+    });
+    timed("start_ms", [&] {
+        f->Button1Click();
+        settle();
+    });
+    timed("status_list_page_ms", [&] {
+        f->PageControl1->SetActivePage(f->TabSheet2);
+        settle();
+    });
+    timed("step_to_long_block_ms", [&] {
+        f->Timer1Timer();
+        settle();
+    });
+    timed("step_ms", [&] {
+        f->Timer1Timer();
+        settle();
+    });
+    Put("rows", f->ListView1->Count());
+    Put("row0_name_whole", f->ListView1->Item(0)->SubItem(0).size() == longLine.size());
+    std::fflush(stdout);
+    std::_Exit(0);
 }
 
 int RunStartup(int argc, char** argv, const QString& sampleFolder)

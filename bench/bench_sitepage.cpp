@@ -61,6 +61,8 @@ int main(int argc, char** argv)
 {
     if (argc >= 3 && std::string(argv[1]) == "--sites")
         return bench::RunSites(argc, argv, std::atoi(argv[2]));
+    if (argc >= 3 && std::string(argv[1]) == "--long-line")
+        return bench::RunLongLine(argc, argv, std::atoi(argv[2]));
     if (argc >= 3 && std::string(argv[1]) == "--startup")
         return bench::RunStartup(argc, argv, QString::fromLocal8Bit(argv[2]));
 

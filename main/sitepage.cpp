@@ -227,6 +227,10 @@ public:
     void Advance(QStringView line, qsizetype to)
     {
         while (pos_ < to) {
+            // Long runs of text say nothing until the character that can end them.
+            skipPlainText(line, to);
+            if (pos_ >= to)
+                break;
             const QChar c = line[pos_];
             const QStringView rest = line.sliced(pos_ + 1);
             switch (state_) {
@@ -281,6 +285,28 @@ public:
 
 private:
     enum class State { Data, Tag, ScriptTag, Comment, Script };
+    // Moves to the next character in [pos_, to) that can change the state.
+    void skipPlainText(QStringView line, qsizetype to)
+    {
+        QChar stop;
+        switch (state_) {
+        case State::Data:
+        case State::Script:
+            stop = u'<';
+            break;
+        case State::Comment:
+            stop = u'-';
+            break;
+        case State::Tag:
+        case State::ScriptTag:
+            if (quote_ == 0)
+                return;
+            stop = QChar(quote_);
+            break;
+        }
+        const qsizetype at = line.first(to).indexOf(stop, pos_);
+        pos_ = at < 0 ? to : at;
+    }
     static bool startsTag(QStringView rest, QStringView name)
     {
         if (!rest.startsWith(name, Qt::CaseInsensitive))

@@ -90,6 +90,22 @@ QString TStringList::Strings(int index) const
     return Is8Bit(index) ? DecodeWindows1252(b) : DecodeUtf8(b);
 }
 
+QString TStringList::Prefix(int index, qsizetype maxChars) const
+{
+    QByteArrayView b = Bytes(index);
+    // A character takes at least one byte: no more bytes than characters are needed.
+    if (b.size() > maxChars) {
+        qsizetype cut = maxChars;
+        // Not inside a UTF-8 sequence.
+        if (!Is8Bit(index))
+            while (cut > 0 && (static_cast<unsigned char>(b[cut]) & 0xC0) == 0x80)
+                --cut;
+        b = b.first(cut);
+    }
+    // Each byte gives at most one character (a four-byte sequence two halves).
+    return Is8Bit(index) ? DecodeWindows1252(b) : DecodeUtf8(b);
+}
+
 void TStringList::splice(qsizetype from, qsizetype to, const QStringList& lines)
 {
     const qsizetype count = Count();
@@ -279,15 +295,9 @@ QStringList SplitTextLines(const QByteArray& bytes)
     return l.Lines();
 }
 
-int WriteLinesTo(int fd, const QStringList& lines)
+namespace {
+int writeAll(int fd, const char* p, qsizetype left)
 {
-    QByteArray data;
-    for (const QString& l : lines) {
-        data += EncodeText(l);
-        data += "\r\n";
-    }
-    const char* p = data.constData();
-    qsizetype left = data.size();
     while (left > 0) {
         const ssize_t w = ::write(fd, p, static_cast<size_t>(left));
         if (w < 0) {
@@ -299,6 +309,35 @@ int WriteLinesTo(int fd, const QStringList& lines)
         left -= w;
     }
     return 0;
+}
+}  // namespace
+
+int WriteLinesTo(int fd, const QStringList& lines)
+{
+    // Short lines are gathered into larger writes; a long line is written on
+    // its own rather than copied once more into the gathered text.
+    constexpr qsizetype kGather = 64 * 1024;
+    QByteArray data;
+    for (const QString& l : lines) {
+        QByteArray bytes = EncodeText(l);
+        if (bytes.size() >= kGather) {
+            if (const int err = writeAll(fd, data.constData(), data.size()))
+                return err;
+            data.clear();
+            bytes += "\r\n";
+            if (const int err = writeAll(fd, bytes.constData(), bytes.size()))
+                return err;
+            continue;
+        }
+        data += bytes;
+        data += "\r\n";
+        if (data.size() >= kGather) {
+            if (const int err = writeAll(fd, data.constData(), data.size()))
+                return err;
+            data.clear();
+        }
+    }
+    return writeAll(fd, data.constData(), data.size());
 }
 
 QByteArray ReadTextFile(const QString& fileName)

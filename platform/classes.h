@@ -18,6 +18,9 @@ public:
     // Raises "List index out of bounds (%d)" for a missing entry.
     QString Strings(int index) const;
     QString operator[](int index) const { return Strings(index); }
+    // At most the first `maxChars` characters of a line, decoding no more of
+    // it than they need. Raises as Strings does.
+    QString Prefix(int index, qsizetype maxChars) const;
     // The stored bytes of a line, without its line end: UTF-8, or Windows-1252
     // when Is8Bit. Valid until the list changes.
     QByteArrayView Bytes(qsizetype index) const
