@@ -68,14 +68,29 @@ SpecialByteScan specialByteScan()
 #endif
 }
 
-// A large buffer in large pages: far fewer pages to fault in and map.
+// A large buffer in large pages: far fewer pages to fault in and map. The
+// advice covers the buffer's own pages (a large allocation is a mapping of
+// its own, which the system places on a large-page boundary); smaller
+// buffers are left alone.
+constexpr size_t kLargePage = size_t(2) << 20;
 void adviseLargePages(void* data, size_t size)
 {
-    constexpr quintptr kLarge = quintptr(2) << 20;
-    const auto from = (reinterpret_cast<quintptr>(data) + kLarge - 1) & ~(kLarge - 1);
-    const auto to = (reinterpret_cast<quintptr>(data) + size) & ~(kLarge - 1);
-    if (to > from)
-        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    if (size < 2 * kLargePage)
+        return;
+    const auto page = static_cast<quintptr>(::sysconf(_SC_PAGESIZE));
+    const auto from = reinterpret_cast<quintptr>(data) & ~(page - 1);
+    const auto to = (reinterpret_cast<quintptr>(data) + size + page - 1) & ~(page - 1);
+    ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
+// A byte count for a large buffer that, with the allocator's and the array's
+// headers (well under 64 bytes), fills whole large pages.
+qsizetype largePageSize(qsizetype bytes)
+{
+    if (static_cast<size_t>(bytes) < 2 * kLargePage)
+        return bytes;
+    const auto whole = (static_cast<size_t>(bytes) + 64 + kLargePage - 1) / kLargePage * kLargePage;
+    return static_cast<qsizetype>(whole - 64);
 }
 }  // namespace
 
@@ -238,14 +253,14 @@ void TStringList::SetText(QByteArray bytes, const LineWatch* watch)
         return;
     }
     // Room for lines of 32 bytes on average; more lines make the array grow.
-    starts_.reserve(static_cast<size_t>((n - i) / 32 + 16));
+    starts_.reserve(static_cast<size_t>(largePageSize(((n - i) / 32 + 16) * 8) / 8));
     adviseLargePages(starts_.data(), starts_.capacity() * sizeof(quint64));
     const bool watching = watch && watch->found;
     const qsizetype watchMin = watching ? watch->prefix.size() : 0;
     const qsizetype watchMax = watching ? watch->maxLength : -1;
     qsizetype lineStart = i;
     bool plain = true;  // the line so far is ASCII
-    auto endLine = [&](qsizetype end, qsizetype endLength) {
+    auto endLine = [&](qsizetype end, qsizetype endLength) __attribute__((always_inline)) {
         quint64 entry = static_cast<quint64>(lineStart) | (static_cast<quint64>(endLength) << kEndShift);
         const QByteArrayView line(p + lineStart, end - lineStart);
         if (!plain && !IsValidUtf8(line))
@@ -352,7 +367,7 @@ QByteArray ReadTextFile(const QString& fileName)
     } else if (fd >= 0) {
         // Straight into the buffer the list keeps: no second copy of the file.
         QByteArray data;
-        data.resize(st.st_size > 0 ? static_cast<qsizetype>(st.st_size) + 1 : 65536);
+        data.resize(st.st_size > 0 ? largePageSize(static_cast<qsizetype>(st.st_size) + 1) : 65536);
         adviseLargePages(data.data(), static_cast<size_t>(data.size()));
         qsizetype length = 0;
         for (;;) {
