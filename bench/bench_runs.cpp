@@ -19,9 +19,14 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <malloc.h>
 #include <random>
 #include <string>
@@ -112,6 +117,59 @@ void LoadScriptDatabase(TForm1* f)
     f->LoadScriptDatabase();
 }
 
+// Memory that may be backed by large pages, as the program's load asks for
+// its buffers: on a virtual machine each small page's first touch costs more
+// than reading its bytes, and the comparison is about the work, not the page
+// size.
+void* LargePageMemory(size_t bytes)
+{
+    constexpr size_t kLarge = size_t(2) << 20;
+    bytes = (bytes + kLarge - 1) / kLarge * kLarge;
+    void* p = std::aligned_alloc(kLarge, bytes);
+    if (p)
+        ::madvise(p, bytes, MADV_HUGEPAGE);
+    return p;
+}
+
+// What a plain C program does to read a text file's lines: the whole file
+// into one buffer, and the start of every line (found with memchr) into an
+// array that grows as needed. Returns the number of lines.
+size_t PlainRead(const char* path)
+{
+    const int fd = ::open(path, O_RDONLY);
+    if (fd < 0)
+        return 0;
+    struct stat st {};
+    ::fstat(fd, &st);
+    const size_t size = static_cast<size_t>(st.st_size);
+    char* buf = static_cast<char*>(LargePageMemory(size + 1));
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t r = ::read(fd, buf + got, size - got);
+        if (r <= 0)
+            break;
+        got += static_cast<size_t>(r);
+    }
+    ::close(fd);
+    size_t capacity = got / 32 + 16, lines = 0;
+    auto* starts = static_cast<size_t*>(LargePageMemory(capacity * sizeof(size_t)));
+    for (const char* p = buf; p < buf + got;) {
+        if (lines == capacity) {
+            auto* more = static_cast<size_t*>(LargePageMemory(2 * capacity * sizeof(size_t)));
+            std::memcpy(more, starts, capacity * sizeof(size_t));
+            std::free(starts);
+            starts = more;
+            capacity *= 2;
+        }
+        starts[lines++] = static_cast<size_t>(p - buf);
+        const void* lf = std::memchr(p, '\n', static_cast<size_t>(buf + got - p));
+        p = lf ? static_cast<const char*>(lf) + 1 : buf + got;
+    }
+    std::free(starts);
+    std::free(buf);
+    return lines;
+}
+
 void Put(const char* key, double value)
 {
     std::printf("%s %.6f\n", key, value);
@@ -145,18 +203,6 @@ int RunSites(int argc, char** argv, int sites)
           "My title\r\nMy description\r\nhttp://www.mysite.example/\r\nme@mysite.example\r\nBusiness\r\n");
     Put("file_bytes", db.size());
 
-    // A plain line count of the same file, with the file in the page cache.
-    std::vector<double> wc;
-    for (int r = 0; r < 7; ++r) {
-        QElapsedTimer t;
-        t.start();
-        QProcess p;
-        p.start(QStringLiteral("wc"), {QStringLiteral("-l"), values});
-        p.waitForFinished();
-        wc.push_back(t.nsecsElapsed() / 1e6);
-    }
-    Put("wc_ms", Median(wc));
-
     // Memory: the first load in this process, as at start-up: what the
     // database and its index hold once loaded, and the peak while loading.
     {
@@ -167,8 +213,9 @@ int RunSites(int argc, char** argv, int sites)
         ResetPeak();
         QElapsedTimer t;
         t.start();
-        scripts.LoadFromFile(QStringLiteral("values.txt"));
-        index.Build(scripts);
+        const TStringList::LineWatch watch = index.Watch();
+        scripts.LoadFromFile(QStringLiteral("values.txt"), &watch);
+        index.Finish(scripts);
         Put("first_load_ms", t.nsecsElapsed() / 1e6);
         const long long peak = Status("VmHWM:");
         const long long held = Status("VmRSS:");
@@ -182,16 +229,34 @@ int RunSites(int argc, char** argv, int sites)
     Application->CreateForm(Form1);
     TForm1* f = Form1;
 
-    std::vector<double> loads;
-    for (int r = 0; r < 5; ++r) {
-        f->ListBox5->Items().Clear();
-        QElapsedTimer t;
-        t.start();
-        LoadScriptDatabase(f);
-        loads.push_back(t.nsecsElapsed() / 1e6);
+    // The load beside a plain C reader of the same file (read into a buffer,
+    // index the line starts), in alternating rounds so that both see the same
+    // machine; the file is in the page cache for both.
+    std::vector<double> loads, plain;
+    for (int r = 0; r < 15; ++r) {
+        {
+            f->ListBox5->Items().Clear();
+            QElapsedTimer t;
+            t.start();
+            LoadScriptDatabase(f);
+            loads.push_back(t.nsecsElapsed() / 1e6);
+        }
+        {
+            QElapsedTimer t;
+            t.start();
+            const size_t lines = PlainRead(QFile::encodeName(values).constData());
+            plain.push_back(t.nsecsElapsed() / 1e6);
+            if (lines == 0)
+                return 2;
+        }
     }
+    Put("load_min_ms", *std::min_element(loads.begin(), loads.end()));
     Put("load_ms", Median(loads));
-    Put("load_over_wc", Median(loads) / Median(wc));
+    Put("load_max_ms", *std::max_element(loads.begin(), loads.end()));
+    Put("plain_min_ms", *std::min_element(plain.begin(), plain.end()));
+    Put("plain_ms", Median(plain));
+    Put("plain_max_ms", *std::max_element(plain.begin(), plain.end()));
+    Put("load_over_plain", Median(loads) / Median(plain));
 
     // Page builds for sites all over the database, the last one included.
     std::mt19937 rng(11);
@@ -220,6 +285,83 @@ int RunSites(int argc, char** argv, int sites)
     Put("cut_median_ms", Median(cuts));
     std::fflush(stdout);
     std::_Exit(0);  // the figures are out; no exit write into the temporary folder
+}
+
+int RunLongLine(int argc, char** argv, int megabytes)
+{
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return 2;
+    const QString root = dir.path();
+    SetDataFolder(root);
+    SetExecutableFolder(root + QStringLiteral("/bin"));
+    QDir(root).mkpath(QStringLiteral("bin"));
+
+    // The first site's name is the long line; the second site's block holds one.
+    const QByteArray longLine = "Site " + QByteArray(qsizetype(megabytes) << 20, 'x');
+    Write(root + QStringLiteral("/data.txt"), longLine + "\r\nSite 1\r\nSite 2\r\n");
+    Write(root + QStringLiteral("/urls.txt"), "http://a.example/\r\nhttp://b.example/\r\nhttp://c.example/\r\n");
+    Write(root + QStringLiteral("/values.txt"), "<!--0-->\r\n<p>AAAA</p>\r\n<!--1-->\r\n<p>" + longLine +
+                                                    " AAAA</p>\r\n<!--2-->\r\n<p>AAAA</p>\r\n<!--3-->\r\n");
+    Write(root + QStringLiteral("/ads/standart.msg"),
+          "My title\r\nMy description\r\nhttp://www.mysite.example/\r\nme@mysite.example\r\nBusiness\r\n");
+    TWebBrowser::SetEngineEnabled(false);
+
+    auto timed = [](const char* key, const std::function<void()>& work) {
+        QElapsedTimer t;
+        t.start();
+        work();
+        Put(key, t.nsecsElapsed() / 1e6);
+    };
+    auto settle = [] {
+        for (int k = 0; k < 3; ++k)
+            QCoreApplication::processEvents();
+    };
+    TForm1* f = nullptr;
+    timed("create_and_load_ms", [&] {
+        Application->CreateForm(Form1);
+        f = Form1;
+    });
+    timed("show_ms", [&] {
+        f->Show();
+        settle();
+    });
+    timed("site_list_page_ms", [&] {
+        f->PageControl1->SetActivePage(f->TabSheet4);
+        settle();
+    });
+    timed("select_long_line_ms", [&] {
+        f->ListBox2->SetItemIndex(1);
+        f->ListBox2->SetItemIndex(0);
+        settle();
+    });
+    timed("site_browser_ms", [&] {
+        f->ScrollBar1->SetPosition(1);
+        f->ScrollBar1->SetPosition(0);
+        settle();
+    });
+    timed("start_ms", [&] {
+        f->Button1Click();
+        settle();
+    });
+    timed("status_list_page_ms", [&] {
+        f->PageControl1->SetActivePage(f->TabSheet2);
+        settle();
+    });
+    timed("step_to_long_block_ms", [&] {
+        f->Timer1Timer();
+        settle();
+    });
+    timed("step_ms", [&] {
+        f->Timer1Timer();
+        settle();
+    });
+    Put("rows", f->ListView1->Count());
+    Put("row0_name_whole", f->ListView1->Item(0)->SubItem(0).size() == longLine.size());
+    std::fflush(stdout);
+    std::_Exit(0);
 }
 
 int RunStartup(int argc, char** argv, const QString& sampleFolder)

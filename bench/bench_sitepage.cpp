@@ -1,6 +1,6 @@
 // Script database figures at 1,000, 10,000 and 100,000 sites, side by side:
 // the start-up load, one page build, memory against the file's size and the
-// load against a plain `wc -l` of the same file; then the program's peak
+// load against a plain C reader of the same file; then the program's peak
 // memory from its start to the main window with the sample folder.
 //
 //   build/bench/tarnfly_bench [sample folder]
@@ -61,6 +61,8 @@ int main(int argc, char** argv)
 {
     if (argc >= 3 && std::string(argv[1]) == "--sites")
         return bench::RunSites(argc, argv, std::atoi(argv[2]));
+    if (argc >= 3 && std::string(argv[1]) == "--long-line")
+        return bench::RunLongLine(argc, argv, std::atoi(argv[2]));
     if (argc >= 3 && std::string(argv[1]) == "--startup")
         return bench::RunStartup(argc, argv, QString::fromLocal8Bit(argv[2]));
 
@@ -87,10 +89,15 @@ int main(int argc, char** argv)
     };
     row("  lines", "lines", "%14.0f");
     row("  file size (MB)", "file_bytes", "%14.2f", 1e-6);
-    row("  wc -l (ms)", "wc_ms", "%14.2f");
     row("  first load in a fresh process (ms)", "first_load_ms", "%14.2f");
-    row("  load, median of five (ms)", "load_ms", "%14.2f");
-    row("  load / wc -l", "load_over_wc", "%14.2f");
+    std::printf("  alternating rounds, min / median / max (ms):\n");
+    row("    load", "load_min_ms", "%14.2f");
+    row("", "load_ms", "%14.2f");
+    row("", "load_max_ms", "%14.2f");
+    row("    plain C reader (read, index lines)", "plain_min_ms", "%14.2f");
+    row("", "plain_ms", "%14.2f");
+    row("", "plain_max_ms", "%14.2f");
+    row("  load / plain reader (medians)", "load_over_plain", "%14.2f");
     row("  memory held / file size", "held_ratio", "%14.2f");
     row("  peak during the load / file size", "peak_ratio", "%14.2f");
     row("  page build median (ms)", "build_median_ms", "%14.4f");
@@ -106,8 +113,10 @@ int main(int argc, char** argv)
         std::printf("  page build under 0.1 ms (%.4f ms)               %s\n", b100, Verdict(b100 < 0.1));
         std::printf("  load under 150 ms, first in a fresh process (%.1f ms)   %s\n", large.at("first_load_ms"),
                     Verdict(large.at("first_load_ms") < 150));
-        std::printf("  load under 150 ms, median of five (%.1f ms)             %s\n", large.at("load_ms"),
+        std::printf("  load under 150 ms, median of the rounds (%.1f ms)       %s\n", large.at("load_ms"),
                     Verdict(large.at("load_ms") < 150));
+        std::printf("  load at most the plain C reader's time (%.2fx)      %s\n", large.at("load_over_plain"),
+                    Verdict(large.at("load_over_plain") <= 1.0));
         std::printf("  memory under 1.5x the file (%.2fx)                 %s\n", large.at("held_ratio"),
                     Verdict(large.at("held_ratio") < 1.5));
     }

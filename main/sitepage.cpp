@@ -8,7 +8,12 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <QRegularExpression>
+
 #include <algorithm>
+#include <cerrno>
+#include <limits>
+#include <csignal>
 #include <unistd.h>
 
 namespace sitepage {
@@ -35,9 +40,15 @@ qint64 MarkerNumber(QByteArrayView line)
     return n;
 }
 
+namespace {
+// The longest marker line MarkerNumber accepts: 18 digits.
+constexpr qsizetype kLongestMarker = 7 + 18;
+}  // namespace
+
 void MarkerIndex::Build(const TStringList& db)
 {
     entries_.clear();
+    db_ = nullptr;
     const int n = db.Count();
     for (int k = 0; k < n; ++k) {
         const QByteArrayView line = db.Bytes(k);
@@ -48,9 +59,27 @@ void MarkerIndex::Build(const TStringList& db)
         if (number >= 0)
             entries_.push_back({number, k});
     }
-    // Lines were visited in order, so a stable sort keeps each number's lines in file order.
-    std::stable_sort(entries_.begin(), entries_.end(),
-                     [](const Entry& a, const Entry& b) { return a.number < b.number; });
+    Finish(db);
+}
+
+TStringList::LineWatch MarkerIndex::Watch()
+{
+    entries_.clear();
+    db_ = nullptr;
+    return {"<!--", kLongestMarker, [this](int line, QByteArrayView text) {
+                const qint64 number = MarkerNumber(text);
+                if (number >= 0)
+                    entries_.push_back({number, line});
+            }};
+}
+
+void MarkerIndex::Finish(const TStringList& db)
+{
+    // Lines were visited in order, so a stable sort keeps each number's lines
+    // in file order; a database written in order needs none.
+    const auto byNumber = [](const Entry& a, const Entry& b) { return a.number < b.number; };
+    if (!std::is_sorted(entries_.begin(), entries_.end(), byNumber))
+        std::stable_sort(entries_.begin(), entries_.end(), byNumber);
     entries_.shrink_to_fit();
     db_ = &db;
     revision_ = db.Revision();
@@ -198,6 +227,10 @@ public:
     void Advance(QStringView line, qsizetype to)
     {
         while (pos_ < to) {
+            // Long runs of text say nothing until the character that can end them.
+            skipPlainText(line, to);
+            if (pos_ >= to)
+                break;
             const QChar c = line[pos_];
             const QStringView rest = line.sliced(pos_ + 1);
             switch (state_) {
@@ -252,6 +285,28 @@ public:
 
 private:
     enum class State { Data, Tag, ScriptTag, Comment, Script };
+    // Moves to the next character in [pos_, to) that can change the state.
+    void skipPlainText(QStringView line, qsizetype to)
+    {
+        QChar stop;
+        switch (state_) {
+        case State::Data:
+        case State::Script:
+            stop = u'<';
+            break;
+        case State::Comment:
+            stop = u'-';
+            break;
+        case State::Tag:
+        case State::ScriptTag:
+            if (quote_ == 0)
+                return;
+            stop = QChar(quote_);
+            break;
+        }
+        const qsizetype at = line.first(to).indexOf(stop, pos_);
+        pos_ = at < 0 ? to : at;
+    }
     static bool startsTag(QStringView rest, QStringView name)
     {
         if (!rest.startsWith(name, Qt::CaseInsensitive))
@@ -360,6 +415,93 @@ QString PageFolder(const QString& programFolder)
     if (!user.endsWith(QLatin1Char('/')))
         user += QLatin1Char('/');
     return user;
+}
+
+namespace {
+qint64& pageProcessId()
+{
+    static qint64 pid = 0;
+    return pid;
+}
+
+// Page paths this process has handed out, and the folders already cleaned.
+struct OwnPages {
+    QStringList paths;
+    QStringList folders;
+};
+OwnPages& ownPages()
+{
+    static OwnPages pages;
+    return pages;
+}
+
+// Whether a process with this id runs (one we may not signal runs too).
+bool processRuns(qint64 pid)
+{
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+}  // namespace
+
+QString PageFileName(qint64 pid)
+{
+    return QStringLiteral("sss-%1.html").arg(pid);
+}
+
+qint64 PagePid(QStringView fileName)
+{
+    static const QRegularExpression pattern(QStringLiteral("^sss-([1-9][0-9]{0,9})\\.html$"));
+    const QRegularExpressionMatch m = pattern.match(fileName);
+    if (!m.hasMatch())
+        return -1;
+    // No process has an id past the largest pid_t: such a name is not a page.
+    const qint64 pid = m.capturedView(1).toLongLong();
+    return pid <= std::numeric_limits<pid_t>::max() ? pid : -1;
+}
+
+QString OwnPageFileName()
+{
+    const qint64 pid = pageProcessId();
+    return PageFileName(pid > 0 ? pid : ::getpid());
+}
+
+void SetPageProcessId(qint64 pid)
+{
+    pageProcessId() = pid;
+}
+
+void RemoveStalePages(const QString& folder)
+{
+    const QDir dir(folder);
+    const QStringList names =
+        dir.entryList({QStringLiteral("sss-*.html")}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    const QString own = OwnPageFileName();
+    for (const QString& name : names) {
+        const qint64 pid = PagePid(name);
+        if (pid > 0 && name != own && !processRuns(pid))
+            QFile::remove(dir.filePath(name));
+    }
+}
+
+QString OwnPagePath(const QString& programFolder)
+{
+    const QString folder = PageFolder(programFolder);
+    OwnPages& own = ownPages();
+    if (!own.folders.contains(folder)) {
+        RemoveStalePages(folder);
+        own.folders.append(folder);
+    }
+    const QString path = folder + OwnPageFileName();
+    if (!own.paths.contains(path))
+        own.paths.append(path);
+    return path;
+}
+
+void RemoveOwnPages()
+{
+    OwnPages& own = ownPages();
+    for (const QString& path : std::as_const(own.paths))
+        QFile::remove(path);
+    own = {};
 }
 
 }  // namespace sitepage

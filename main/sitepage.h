@@ -30,6 +30,10 @@ public:
         int line;
     };
     void Build(const TStringList& db);
+    // Made while `db` loads: the watch to load it with, then Finish once
+    // the load is done. A load that fails leaves the index for no list.
+    TStringList::LineWatch Watch();
+    void Finish(const TStringList& db);
     // Made from this list as it is now.
     bool IsFor(const TStringList& db) const { return db_ == &db && revision_ == db.Revision(); }
     // The marker lines of `number`, in file order.
@@ -79,5 +83,27 @@ QString PageFolder(const QString& programFolder);
 // Whether the program may write into an existing folder; tests replace it
 // (root may write anywhere). Empty restores the real check.
 void SetFolderWritableCheck(std::function<bool(const QString& folder)> check);
+
+// Each running copy of the program writes a page file of its own, named after
+// its process id ("sss-<pid>.html"), so two copies sharing a folder never
+// load each other's page.
+QString PageFileName(qint64 pid);
+// The process id a page file's name holds, or -1 for any other name.
+qint64 PagePid(QStringView fileName);
+// This process's page file name.
+QString OwnPageFileName();
+// Tests stand in for another copy by giving another process id; 0 restores
+// the real one.
+void SetPageProcessId(qint64 pid);
+
+// Removes the page files in `folder` whose process no longer runs; nothing
+// else in the folder is touched.
+void RemoveStalePages(const QString& folder);
+// This process's page path in the page folder of `programFolder`. The first
+// time a folder is used, pages left there by copies that no longer run are
+// removed.
+QString OwnPagePath(const QString& programFolder);
+// Removes every page this process wrote; at exit.
+void RemoveOwnPages();
 
 }  // namespace sitepage

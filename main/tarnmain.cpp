@@ -118,6 +118,7 @@ void TForm1::Exit1Click()
 
 void TForm1::FormDestroy()
 {
+    sitepage::RemoveOwnPages();
     // Every timer is off by now (DestroyAllForms), so nothing fires behind
     // this write's error box. The stored default ad is replaced only by an ad
     // the user set: the fields may hold less of it than the file (a line past

@@ -3,53 +3,80 @@
 // browser.
 #include "main/tarnmain.h"
 
+#include "platform/classes.h"
+
+namespace {
+
+// Appends the block of site i to `page`.
+QStringList cutBlock(TForm1& f, int i, QStringList page)
+{
+    // The list may have been given other lines since the index was made.
+    if (!f.ScriptIndex.IsFor(f.ListBox5->Items()))
+        f.ScriptIndex.Build(f.ListBox5->Items());
+    // Without its start marker a site has no block: an empty page would post
+    // nothing while its row reported it done.
+    if (f.ScriptIndex.Lines(i).empty())
+        throw Exception(QStringLiteral("The script database (values.txt) has no block for Network %1: "
+                                       "no line reads \"%2\".")
+                            .arg(qint64(i) + 1)
+                            .arg(sitepage::Marker(i)));
+    try {
+        sitepage::CutBlock(f.ListBox5->Items(), f.ScriptIndex, i, page);
+    } catch (...) {
+        // What was copied stays in the page list until the next build empties it.
+        f.ListBox6->Items().Assign(page);
+        throw;
+    }
+    return page;
+}
+
+void fillPlaceholders(const TForm1& f, QStringList& lines)
+{
+    // Escaped for where each placeholder stands: the browser decodes the
+    // entities or the script string, so the site gets the ad exactly as
+    // typed, and no ad text can end a value, a string or add markup.
+    sitepage::FillPage(lines, {f.Edit1->Text(), f.Edit3->Text(), f.Edit4->Text(), f.ComboBox1->Text()});
+}
+
+}  // namespace
+
 void TForm1::LoadScriptDatabase()
 {
     ListBox5->Items().Clear();
-    ListBox5->Items().LoadFromFile(QStringLiteral("values.txt"));
-    ScriptIndex.Build(ListBox5->Items());
+    // The marker lines are indexed as the file is split, not in a second pass.
+    const TStringList::LineWatch watch = ScriptIndex.Watch();
+    ListBox5->Items().LoadFromFile(QStringLiteral("values.txt"), &watch);
+    ScriptIndex.Finish(ListBox5->Items());
 }
 
 void TForm1::BuildSitePage(int i)
 {
+    // The page is made as one line list and written from it: a block with a
+    // very long line is not copied in and out of the hidden page list.
     ListBox6->Items().Clear();
-    CutSiteBlock(i);
-    FillPlaceholders();
-    const QString page = SubmissionPagePath();
-    ListBox6->Items().SaveToFile(page);
-    WebBrowser2->Navigate(page);
+    QStringList page = cutBlock(*this, i, {});
+    fillPlaceholders(*this, page);
+    const QString path = SubmissionPagePath();
+    WriteTextLines(path, page);
+    WebBrowser2->Navigate(path);
     ListBox6->Items().Clear();
 }
 
 void TForm1::CutSiteBlock(int i)
 {
-    // The list may have been given other lines since the index was made.
-    if (!ScriptIndex.IsFor(ListBox5->Items()))
-        ScriptIndex.Build(ListBox5->Items());
-    QStringList page = ListBox6->Items().Lines();
-    try {
-        sitepage::CutBlock(ListBox5->Items(), ScriptIndex, i, page);
-    } catch (...) {
-        // What was copied stays until the next build empties the list.
-        ListBox6->Items().Assign(page);
-        throw;
-    }
-    ListBox6->Items().Assign(page);
+    ListBox6->Items().Assign(cutBlock(*this, i, ListBox6->Items().Lines()));
 }
 
 void TForm1::FillPlaceholders()
 {
-    // Escaped for where each placeholder stands: the browser decodes the
-    // entities or the script string, so the site gets the ad exactly as
-    // typed, and no ad text can end a value, a string or add markup.
     QStringList lines = ListBox6->Items().Lines();
-    sitepage::FillPage(lines, {Edit1->Text(), Edit3->Text(), Edit4->Text(), ComboBox1->Text()});
+    fillPlaceholders(*this, lines);
     ListBox6->Items().Assign(lines);
 }
 
 QString TForm1::SubmissionPagePath() const
 {
-    return sitepage::PageFolder(ProgramFolder) + QStringLiteral("sss.html");
+    return sitepage::OwnPagePath(ProgramFolder);
 }
 
 bool TForm1::WebBrowser2NewWindow2()

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #ifdef __SSE2__
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -17,9 +17,9 @@
 
 namespace {
 // The offset of the first CR, LF or non-ASCII byte in [p + i, p + n), or n.
-qsizetype nextSpecialByte(const unsigned char* p, qsizetype i, qsizetype n)
-{
 #ifdef __SSE2__
+qsizetype nextSpecialByteSse2(const unsigned char* p, qsizetype i, qsizetype n)
+{
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i cr = _mm_set1_epi8('\r');
     for (; i + 16 <= n; i += 16) {
@@ -28,37 +28,69 @@ qsizetype nextSpecialByte(const unsigned char* p, qsizetype i, qsizetype n)
         if (mask != 0)
             return i + __builtin_ctz(static_cast<unsigned>(mask));
     }
-#endif
     for (; i < n; ++i)
         if (p[i] == '\n' || p[i] == '\r' || p[i] >= 0x80)
             return i;
     return n;
 }
-// How many LF bytes the text holds: lines to make room for (a file with lone
-// CRs for line ends gets more room as it goes).
-qsizetype countLineFeeds(const unsigned char* p, qsizetype n)
+
+// The same 32 bytes at a time, for processors that have AVX2 (the build
+// targets any x86-64, so the choice is made when the program runs).
+__attribute__((target("avx2"))) qsizetype nextSpecialByteAvx2(const unsigned char* p, qsizetype i, qsizetype n)
 {
-    qsizetype count = 0, i = 0;
-#ifdef __SSE2__
-    const __m128i lf = _mm_set1_epi8('\n');
-    for (; i + 16 <= n; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        count += __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf))));
+    const __m256i lf = _mm256_set1_epi8('\n');
+    const __m256i cr = _mm256_set1_epi8('\r');
+    for (; i + 32 <= n; i += 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+        const unsigned mask = static_cast<unsigned>(
+            _mm256_movemask_epi8(_mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, lf), _mm256_cmpeq_epi8(v, cr)), v)));
+        if (mask != 0)
+            return i + __builtin_ctz(mask);
     }
+    return nextSpecialByteSse2(p, i, n);
+}
 #endif
-    for (; i < n; ++i)
-        count += p[i] == '\n';
-    return count;
+
+using SpecialByteScan = qsizetype (*)(const unsigned char*, qsizetype, qsizetype);
+
+SpecialByteScan specialByteScan()
+{
+#ifdef __SSE2__
+    static const SpecialByteScan scan = __builtin_cpu_supports("avx2") ? nextSpecialByteAvx2 : nextSpecialByteSse2;
+    return scan;
+#else
+    return [](const unsigned char* p, qsizetype i, qsizetype n) {
+        for (; i < n; ++i)
+            if (p[i] == '\n' || p[i] == '\r' || p[i] >= 0x80)
+                return i;
+        return n;
+    };
+#endif
 }
 
-// A large buffer in large pages: far fewer pages to fault in and map.
+// A large buffer in large pages: far fewer pages to fault in and map. The
+// advice covers the buffer's own pages (a large allocation is a mapping of
+// its own, which the system places on a large-page boundary); smaller
+// buffers are left alone.
+constexpr size_t kLargePage = size_t(2) << 20;
 void adviseLargePages(void* data, size_t size)
 {
-    constexpr quintptr kLarge = quintptr(2) << 20;
-    const auto from = (reinterpret_cast<quintptr>(data) + kLarge - 1) & ~(kLarge - 1);
-    const auto to = (reinterpret_cast<quintptr>(data) + size) & ~(kLarge - 1);
-    if (to > from)
-        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    if (size < 2 * kLargePage)
+        return;
+    const auto page = static_cast<quintptr>(::sysconf(_SC_PAGESIZE));
+    const auto from = reinterpret_cast<quintptr>(data) & ~(page - 1);
+    const auto to = (reinterpret_cast<quintptr>(data) + size + page - 1) & ~(page - 1);
+    ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
+// A byte count for a large buffer that, with the allocator's and the array's
+// headers (well under 64 bytes), fills whole large pages.
+qsizetype largePageSize(qsizetype bytes)
+{
+    if (static_cast<size_t>(bytes) < 2 * kLargePage)
+        return bytes;
+    const auto whole = (static_cast<size_t>(bytes) + 64 + kLargePage - 1) / kLargePage * kLargePage;
+    return static_cast<qsizetype>(whole - 64);
 }
 }  // namespace
 
@@ -70,6 +102,22 @@ void TStringList::raiseIndex(qsizetype index)
 QString TStringList::Strings(int index) const
 {
     const QByteArrayView b = Bytes(index);
+    return Is8Bit(index) ? DecodeWindows1252(b) : DecodeUtf8(b);
+}
+
+QString TStringList::Prefix(int index, qsizetype maxChars) const
+{
+    QByteArrayView b = Bytes(index);
+    // A character takes at least one byte: no more bytes than characters are needed.
+    if (b.size() > maxChars) {
+        qsizetype cut = maxChars;
+        // Not inside a UTF-8 sequence.
+        if (!Is8Bit(index))
+            while (cut > 0 && (static_cast<unsigned char>(b[cut]) & 0xC0) == 0x80)
+                --cut;
+        b = b.first(cut);
+    }
+    // Each byte gives at most one character (a four-byte sequence two halves).
     return Is8Bit(index) ? DecodeWindows1252(b) : DecodeUtf8(b);
 }
 
@@ -101,7 +149,7 @@ void TStringList::splice(qsizetype from, qsizetype to, const QStringList& lines)
     const qsizetype a = begin(from);
     const qsizetype b = to < count ? begin(to) : bytes_.size();
     const qint64 delta = mid.size() - (b - a);
-    std::vector<quint64> starts;
+    decltype(starts_) starts;
     starts.reserve(starts_.size() + midStarts.size() - static_cast<size_t>(to - from));
     starts.insert(starts.end(), starts_.begin(), starts_.begin() + from);
     for (quint64 m : midStarts)
@@ -184,15 +232,16 @@ void TStringList::Assign(const QStringList& lines)
     changed();
 }
 
-void TStringList::LoadFromFile(const QString& fileName)
+void TStringList::LoadFromFile(const QString& fileName, const LineWatch* watch)
 {
-    SetText(ReadTextFile(fileName));
+    SetText(ReadTextFile(fileName), watch);
 }
 
-void TStringList::SetText(QByteArray bytes)
+void TStringList::SetText(QByteArray bytes, const LineWatch* watch)
 {
-    // One pass over the bytes as read: find the line ends and check each
-    // line that is not plain ASCII for UTF-8. Nothing is copied or decoded.
+    // One pass over the bytes as read: find the line ends, check each line
+    // that is not plain ASCII for UTF-8 and tell the watch of its lines while
+    // they are at hand. Nothing is copied or decoded.
     bytes_ = std::move(bytes);
     starts_ = {};
     const qsizetype n = bytes_.size();
@@ -203,16 +252,24 @@ void TStringList::SetText(QByteArray bytes)
         changed();
         return;
     }
-    starts_.reserve(static_cast<size_t>(countLineFeeds(p + i, n - i) + 2));
+    // Room for lines of 32 bytes on average; more lines make the array grow.
+    starts_.reserve(static_cast<size_t>(largePageSize(((n - i) / 32 + 16) * 8) / 8));
     adviseLargePages(starts_.data(), starts_.capacity() * sizeof(quint64));
+    const bool watching = watch && watch->found;
+    const qsizetype watchMin = watching ? watch->prefix.size() : 0;
+    const qsizetype watchMax = watching ? watch->maxLength : -1;
     qsizetype lineStart = i;
     bool plain = true;  // the line so far is ASCII
-    auto endLine = [&](qsizetype end, qsizetype endLength) {
+    auto endLine = [&](qsizetype end, qsizetype endLength) __attribute__((always_inline)) {
         quint64 entry = static_cast<quint64>(lineStart) | (static_cast<quint64>(endLength) << kEndShift);
-        if (!plain && !IsValidUtf8(QByteArrayView(p + lineStart, end - lineStart)))
+        const QByteArrayView line(p + lineStart, end - lineStart);
+        if (!plain && !IsValidUtf8(line))
             entry |= k8Bit;
+        if (line.size() <= watchMax && line.size() >= watchMin && line.startsWith(watch->prefix))
+            watch->found(static_cast<int>(starts_.size()), line);
         starts_.push_back(entry);
     };
+    const SpecialByteScan nextSpecialByte = specialByteScan();
     while ((i = nextSpecialByte(p, i, n)) < n) {
         const unsigned char c = p[i];
         if (c == '\n' || c == '\r') {
@@ -253,15 +310,9 @@ QStringList SplitTextLines(const QByteArray& bytes)
     return l.Lines();
 }
 
-int WriteLinesTo(int fd, const QStringList& lines)
+namespace {
+int writeAll(int fd, const char* p, qsizetype left)
 {
-    QByteArray data;
-    for (const QString& l : lines) {
-        data += EncodeText(l);
-        data += "\r\n";
-    }
-    const char* p = data.constData();
-    qsizetype left = data.size();
     while (left > 0) {
         const ssize_t w = ::write(fd, p, static_cast<size_t>(left));
         if (w < 0) {
@@ -273,6 +324,35 @@ int WriteLinesTo(int fd, const QStringList& lines)
         left -= w;
     }
     return 0;
+}
+}  // namespace
+
+int WriteLinesTo(int fd, const QStringList& lines)
+{
+    // Short lines are gathered into larger writes; a long line is written on
+    // its own rather than copied once more into the gathered text.
+    constexpr qsizetype kGather = 64 * 1024;
+    QByteArray data;
+    for (const QString& l : lines) {
+        QByteArray bytes = EncodeText(l);
+        if (bytes.size() >= kGather) {
+            if (const int err = writeAll(fd, data.constData(), data.size()))
+                return err;
+            data.clear();
+            bytes += "\r\n";
+            if (const int err = writeAll(fd, bytes.constData(), bytes.size()))
+                return err;
+            continue;
+        }
+        data += bytes;
+        data += "\r\n";
+        if (data.size() >= kGather) {
+            if (const int err = writeAll(fd, data.constData(), data.size()))
+                return err;
+            data.clear();
+        }
+    }
+    return writeAll(fd, data.constData(), data.size());
 }
 
 QByteArray ReadTextFile(const QString& fileName)
@@ -287,7 +367,7 @@ QByteArray ReadTextFile(const QString& fileName)
     } else if (fd >= 0) {
         // Straight into the buffer the list keeps: no second copy of the file.
         QByteArray data;
-        data.resize(st.st_size > 0 ? static_cast<qsizetype>(st.st_size) + 1 : 65536);
+        data.resize(st.st_size > 0 ? largePageSize(static_cast<qsizetype>(st.st_size) + 1) : 65536);
         adviseLargePages(data.data(), static_cast<size_t>(data.size()));
         qsizetype length = 0;
         for (;;) {

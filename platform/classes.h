@@ -18,6 +18,9 @@ public:
     // Raises "List index out of bounds (%d)" for a missing entry.
     QString Strings(int index) const;
     QString operator[](int index) const { return Strings(index); }
+    // At most the first `maxChars` characters of a line, decoding no more of
+    // it than they need. Raises as Strings does.
+    QString Prefix(int index, qsizetype maxChars) const;
     // The stored bytes of a line, without its line end: UTF-8, or Windows-1252
     // when Is8Bit. Valid until the list changes.
     QByteArrayView Bytes(qsizetype index) const
@@ -39,12 +42,21 @@ public:
     QStringList Lines() const;  // a copy of all lines
     void Assign(const QStringList& lines);
 
+    // Lines a reader wants to hear of while the text is split, so that it
+    // need not visit every line again: those that start with `prefix` and
+    // are at most `maxLength` bytes long (line end not counted).
+    struct LineWatch {
+        QByteArrayView prefix;
+        qsizetype maxLength = 0;
+        std::function<void(int index, QByteArrayView line)> found;
+    };
+
     // Reads the whole file: lines end at CR LF, a lone CR or a lone LF; the last
     // line needs no line end; an empty file holds no lines; a byte-order mark
     // at the very start of the file is not part of the first line.
-    void LoadFromFile(const QString& fileName);
+    void LoadFromFile(const QString& fileName, const LineWatch* watch = nullptr);
     // The same for file content already read.
-    void SetText(QByteArray bytes);
+    void SetText(QByteArray bytes, const LineWatch* watch = nullptr);
     // Creates the file anew and writes every line followed by CR LF.
     void SaveToFile(const QString& fileName) const;
 

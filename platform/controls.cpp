@@ -26,6 +26,16 @@
 #include <QTreeWidget>
 #include <QValidator>
 
+QString ShownText(const QString& text)
+{
+    if (text.size() <= kShownTextChars)
+        return text;
+    qsizetype n = kShownTextChars;
+    if (text.at(n - 1).isHighSurrogate())
+        --n;
+    return text.left(n);
+}
+
 // ---------------------------------------------------------------- TControl
 
 TControl::TControl(QWidget* widget, const QString& name) : widget_(widget), name_(name)
@@ -123,14 +133,15 @@ TLabel::TLabel(QWidget* parent, const QString& name) : TControl(new QLabel(paren
 
 void TLabel::SetCaption(const QString& text)
 {
-    label_->setText(text);
+    full_ = text.size() > kShownTextChars ? text : QString();
+    label_->setText(ShownText(text));
     if (autoSize_)
         label_->adjustSize();
 }
 
 QString TLabel::Caption() const
 {
-    return label_->text();
+    return full_.isNull() ? label_->text() : full_;
 }
 
 void TLabel::SetCentred(bool on)
@@ -219,12 +230,15 @@ private:
 TEdit::TEdit(QWidget* parent, const QString& name) : TControl(new QLineEdit(parent), name)
 {
     edit_ = static_cast<QLineEdit*>(widget_);
-    QObject::connect(edit_, &QLineEdit::textEdited, [this] { RunHandler(OnChange); });
+    QObject::connect(edit_, &QLineEdit::textEdited, [this] {
+        full_ = QString();
+        RunHandler(OnChange);
+    });
 }
 
 QString TEdit::Text() const
 {
-    return edit_->text();
+    return full_.isNull() ? edit_->text() : full_;
 }
 
 void TEdit::SetText(const QString& text)
@@ -232,7 +246,8 @@ void TEdit::SetText(const QString& text)
     auto* limit = dynamic_cast<LengthValidator*>(const_cast<QValidator*>(edit_->validator()));
     if (limit)
         limit->programSet = true;
-    edit_->setText(text);
+    full_ = text.size() > kShownTextChars ? text : QString();
+    edit_->setText(ShownText(text));
     if (limit)
         limit->programSet = false;
     edit_->setCursorPosition(0);
@@ -365,18 +380,25 @@ TComboBox::TComboBox(QWidget* parent, const QString& name) : TControl(new QCombo
     combo_ = static_cast<QComboBox*>(widget_);
     combo_->setEditable(true);
     combo_->setInsertPolicy(QComboBox::NoInsert);
-    QObject::connect(combo_, &QComboBox::textActivated, [this] { RunHandler(OnChange); });
-    QObject::connect(combo_->lineEdit(), &QLineEdit::textEdited, [this] { RunHandler(OnChange); });
+    QObject::connect(combo_, &QComboBox::textActivated, [this] {
+        full_ = QString();
+        RunHandler(OnChange);
+    });
+    QObject::connect(combo_->lineEdit(), &QLineEdit::textEdited, [this] {
+        full_ = QString();
+        RunHandler(OnChange);
+    });
 }
 
 QString TComboBox::Text() const
 {
-    return combo_->currentText();
+    return full_.isNull() ? combo_->currentText() : full_;
 }
 
 void TComboBox::SetText(const QString& text)
 {
-    combo_->setEditText(text);
+    full_ = text.size() > kShownTextChars ? text : QString();
+    combo_->setEditText(ShownText(text));
 }
 
 void TComboBox::SetItems(const QStringList& items)
@@ -405,7 +427,9 @@ struct TListBox::Model : QAbstractListModel {
     {
         if (role != Qt::DisplayRole || index.row() < 0 || index.row() >= items->Count())
             return {};
-        return items->Strings(index.row());
+        // The view measures and draws rows often: a very long line is decoded
+        // only as far as it can show.
+        return items->Prefix(index.row(), kShownTextChars);
     }
     void reset()
     {
@@ -488,12 +512,15 @@ void TListItem::SetImageIndex(int index)
 
 QString TListItem::Caption() const
 {
-    return item_->text(0);
+    // An edit in place replaces the prefix that showed, and the whole caption with it.
+    const QString shown = item_->text(0);
+    return !caption_.isNull() && shown == ShownText(caption_) ? caption_ : shown;
 }
 
 void TListItem::SetCaption(const QString& text)
 {
-    item_->setText(0, text);
+    caption_ = text.size() > kShownTextChars ? text : QString();
+    item_->setText(0, ShownText(text));
 }
 
 QString TListItem::SubItem(int i) const
@@ -508,13 +535,13 @@ void TListItem::SetSubItem(int i, const QString& text)
     if (i < 0 || i >= subItems_.size())
         RaiseListIndexError(i);
     subItems_[i] = text;
-    item_->setText(i + 1, text);
+    item_->setText(i + 1, ShownText(text));
 }
 
 void TListItem::AddSubItem(const QString& text)
 {
     subItems_.append(text);
-    item_->setText(static_cast<int>(subItems_.size()), text);
+    item_->setText(static_cast<int>(subItems_.size()), ShownText(text));
 }
 
 bool TListItem::Checked() const

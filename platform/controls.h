@@ -31,6 +31,12 @@ class QMenuBar;
 class QMenu;
 class QAction;
 
+// What a control shows of a very long text set by the program: a prefix of
+// this many characters, so that measuring and drawing it stays quick. The
+// control keeps the whole text for the program.
+inline constexpr qsizetype kShownTextChars = 4096;
+QString ShownText(const QString& text);
+
 class TControl {
 public:
     TControl(QWidget* widget, const QString& name);
@@ -75,6 +81,7 @@ public:
 private:
     QLabel* label_;
     bool autoSize_ = true;
+    QString full_;  // the whole caption when the label shows a prefix of it
 };
 
 // Framed caption: centred text in a sunken border.
@@ -103,6 +110,9 @@ public:
 
 private:
     QLineEdit* edit_;
+    // The whole text while the field shows a prefix of it (a very long text
+    // set by the program); the user's first edit of what shows replaces it.
+    QString full_;
 };
 
 class TMemo : public TControl {
@@ -161,6 +171,7 @@ public:
 
 private:
     QComboBox* combo_;
+    QString full_;  // as TEdit's
 };
 
 // A list box. Without a parent it is a hidden list: a plain line list with no
@@ -208,6 +219,7 @@ public:
 private:
     QTreeWidgetItem* item_;
     const TListView* owner_;
+    QString caption_;  // the whole caption when the row shows a prefix of it
     QStringList subItems_;
     int imageIndex_ = -1;
 };

@@ -206,11 +206,11 @@ TEST_F(AdManagerTest, OpeningDuringARunChangesTheAdOfTheSitesToCome)
 {
     Form1->button2->Click();  // Start Submission
     ASSERT_TRUE(Form1->Run.SubmittingFlag);
-    EXPECT_TRUE(QString::fromUtf8(ReadFile("bin/sss.html")).contains("My title"));
+    EXPECT_TRUE(QString::fromUtf8(ReadFile("bin/" + sitepage::OwnPageFileName())).contains("My title"));
     Ad("Alpha", {"Alpha title", "d", "http://alpha.example", "a@alpha.example", "Personal"});
     Form12->Show();
     Advance(10000);  // the next site's page
-    const QString page = QString::fromUtf8(ReadFile("bin/sss.html"));
+    const QString page = QString::fromUtf8(ReadFile("bin/" + sitepage::OwnPageFileName()));
     EXPECT_TRUE(page.contains("site 1 Alpha title http://alpha.example a@alpha.example Personal"))
         << page.toStdString();
 }

@@ -41,7 +41,7 @@ protected:
     QString Status(int row) const { return f->ListView1->Item(row)->SubItem(1); }
     QString Name(int row) const { return f->ListView1->Item(row)->SubItem(0); }
     bool Ticked(int row) const { return f->ListView1->Item(row)->Checked(); }
-    QString Page() const { return QString::fromUtf8(ReadFile(QStringLiteral("bin/sss.html"))); }
+    QString Page() const { return QString::fromUtf8(ReadFile(QStringLiteral("bin/") + sitepage::OwnPageFileName())); }
 
     // The status line and all four bars carry the same text.
     void ExpectStatus(const QString& text) const
@@ -84,10 +84,11 @@ protected:
     TForm1* f = nullptr;
 };
 
-// ---- whole runs over N sites (N script addresses, N site names)
+// ---- whole runs over N script addresses and M site names
 
 struct RunCase {
     int n;
+    int m;                      // site names; -1: as many as n
     std::vector<int> progress;  // after each step that goes on
 };
 
@@ -96,7 +97,8 @@ class RunLength : public RunTest, public ::testing::WithParamInterface<RunCase> 
 TEST_P(RunLength, PostsEverySiteForTenSecondsAndEndsFull)
 {
     const RunCase& c = GetParam();
-    Open(c.n);
+    const int m = c.m < 0 ? c.n : c.m;
+    Open(c.n, c.m);
     f->ProgressBar1->SetPosition(7);
     f->button2->Click();
 
@@ -118,10 +120,11 @@ TEST_P(RunLength, PostsEverySiteForTenSecondsAndEndsFull)
         ASSERT_EQ(Rows(), k + 1);
         EXPECT_EQ(Status(k - 1), QStringLiteral("Done"));
         EXPECT_TRUE(Ticked(k - 1));
-        EXPECT_EQ(Name(k), QStringLiteral("Site %1").arg(k));
+        // A site without a name line is posted all the same, under an empty name.
+        EXPECT_EQ(Name(k), k < m ? QStringLiteral("Site %1").arg(k) : QString());
         EXPECT_EQ(Status(k), QStringLiteral("Submitting"));
         EXPECT_EQ(f->Run.CurrentSiteIndex, k);
-        EXPECT_EQ(f->ListBox2->ItemIndex(), k);
+        EXPECT_EQ(f->ListBox2->ItemIndex(), k < m ? k : -1);
         ExpectStatus(QStringLiteral("Now posting to Network %1 of %2").arg(k + 1).arg(c.n));
         EXPECT_EQ(f->ProgressBar1->Position(), c.progress.at(static_cast<size_t>(k - 1)));
         EXPECT_TRUE(Page().contains(QStringLiteral("site %1 My title").arg(k)));
@@ -129,7 +132,7 @@ TEST_P(RunLength, PostsEverySiteForTenSecondsAndEndsFull)
     }
 
     Advance(10000);
-    ASSERT_EQ(Rows(), c.n) << "the last site is posted too";
+    ASSERT_EQ(Rows(), c.n) << "the last site is posted too; more names do not lengthen the run";
     for (int r = 0; r < c.n; ++r) {
         EXPECT_EQ(Status(r), QStringLiteral("Done")) << r;
         EXPECT_TRUE(Ticked(r)) << r;
@@ -152,53 +155,16 @@ TEST_P(RunLength, PostsEverySiteForTenSecondsAndEndsFull)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sites, RunLength,
-                         ::testing::Values(RunCase{1, {}}, RunCase{2, {50}}, RunCase{3, {33, 67}},
-                                           RunCase{4, {25, 50, 75}},
+                         ::testing::Values(RunCase{1, -1, {}}, RunCase{2, -1, {50}}, RunCase{3, -1, {33, 67}},
+                                           RunCase{4, -1, {25, 50, 75}},
                                            // 12.5 -> 12, 37.5 -> 38, 62.5 -> 62, 87.5 -> 88
-                                           RunCase{8, {12, 25, 38, 50, 62, 75, 88}}),
-                         [](const auto& info) { return "N" + std::to_string(info.param.n); });
-
-// ---- fewer or more site names than script addresses
-
-TEST_F(RunTest, MoreNamesThanAddressesMeasuresAgainstNamesAndStopsAtLastAddress)
-{
-    Open(4, 8);
-    f->button2->Click();
-    Advance(10000);
-    EXPECT_EQ(f->ProgressBar1->Position(), 12);
-    Advance(10000);
-    EXPECT_EQ(f->ProgressBar1->Position(), 25);
-    Advance(10000);
-    EXPECT_EQ(f->ProgressBar1->Position(), 38);
-    ExpectStatus(QStringLiteral("Now posting to Network 4 of 4"));
-    Advance(10000);
-    ExpectStatus(kCompleted);
-    EXPECT_EQ(Rows(), 4);
-    EXPECT_FALSE(f->Timer1->Enabled());
-}
-
-TEST_F(RunTest, SitesWithoutNamesGetEmptyNameAndNoSelection)
-{
-    Open(4, 2);
-    f->button2->Click();
-    Advance(10000);
-    EXPECT_EQ(Name(1), QStringLiteral("Site 1"));
-    EXPECT_EQ(f->ListBox2->ItemIndex(), 1);
-    Advance(10000);
-    ASSERT_EQ(Rows(), 3);
-    EXPECT_EQ(Name(2), QString());
-    EXPECT_EQ(Status(2), QStringLiteral("Submitting"));
-    EXPECT_EQ(f->ListBox2->ItemIndex(), -1);
-    EXPECT_GE(f->ProgressBar1->Position(), f->ProgressBar1->Max());
-    EXPECT_TRUE(Page().contains(QStringLiteral("site 2 My title"))) << "the site is still posted";
-    Advance(10000);
-    EXPECT_EQ(Name(3), QString());
-    Advance(10000);
-    ExpectStatus(kCompleted);
-    EXPECT_EQ(Rows(), 4);
-    EXPECT_EQ(f->ListBox2->ItemIndex(), 0);
-    EXPECT_TRUE(boxes.empty());
-}
+                                           RunCase{8, -1, {12, 25, 38, 50, 62, 75, 88}},
+                                           // The bar measures against the names, the run against the addresses.
+                                           RunCase{4, 8, {12, 25, 38}}, RunCase{4, 2, {50, 100, 100}}),
+                         [](const auto& info) {
+                             const RunCase& c = info.param;
+                             return "N" + std::to_string(c.n) + (c.m < 0 ? "" : "M" + std::to_string(c.m));
+                         });
 
 // ---- Start refuses an empty database
 
@@ -604,6 +570,34 @@ TEST_F(RunTest, FailedFirstPageAtStart)
     const Snapshot before = Snap();
     f->Button10->Click();
     EXPECT_TRUE(Snap() == before);
+}
+
+TEST_F(RunTest, SiteWithoutBlockIsReportedFailedAndTheRunGoesOn)
+{
+    // No start marker for site 0: nothing could be posted to it.
+    WriteSampleData(3);
+    WriteFile(QStringLiteral("values.txt"), "<!--1-->\r\n<p>site 1 AAAA</p>\r\n<!--2-->\r\n<p>site 2 AAAA</p>\r\n<!--3-->\r\n");
+    CreateForms();
+    f = Form1;
+    boxes.clear();
+    f->button2->Click();
+    EXPECT_EQ(ErrorTexts(), std::vector<QString>{QStringLiteral(
+                                "The script database (values.txt) has no block for Network 1: no line reads \"<!--0-->\".")});
+    ASSERT_EQ(Rows(), 1);
+    EXPECT_EQ(Status(0), QStringLiteral("Failed"));
+    EXPECT_EQ(f->WebBrowser2->NavigationCount(), 0) << "no page for a site without a block";
+    Advance(20000);
+    ASSERT_EQ(Rows(), 3);
+    EXPECT_EQ(Status(0), QStringLiteral("Failed"));
+    EXPECT_FALSE(Ticked(0));
+    EXPECT_EQ(Status(1), QStringLiteral("Done"));
+    EXPECT_TRUE(Ticked(1));
+    EXPECT_TRUE(Page().contains(QStringLiteral("site 2 My title")));
+    Advance(10000);
+    ExpectStatus(kCompleted);
+    EXPECT_EQ(Status(2), QStringLiteral("Done"));
+    EXPECT_EQ(f->WebBrowser2->NavigationCount(), 2);
+    EXPECT_EQ(ErrorTexts().size(), 1u);
 }
 
 // A step's error box must not hold the run: it opens once the step's handler

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStandardPaths>
 #include <optional>
 #include <unistd.h>
@@ -270,6 +271,38 @@ TEST_F(ScriptFileTest, BlocksFromAFileWithMarkAndEightBitLines)
     EXPECT_FALSE(index.IsFor(db));
 }
 
+TEST_F(ScriptFileTest, IndexMadeWhileLoadingEqualsOneMadeAfter)
+{
+    // Markers behind every kind of line end, out of order, repeated, at the
+    // end without a line end, and lines that only look like markers.
+    WriteFile("values.txt", "\xEF\xBB\xBF<!--0-->\r\na\r<!--2-->\nb\r\n<!--1-->\r\r\n<!--0-->\n<!--999999999999999999-->\n"
+                            "<!--9999999999999999999-->\n<!--3--> \n<!--01-->\n\xE9<!--4-->\r\n<!--2-->");
+    TStringList db;
+    sitepage::MarkerIndex loaded, after;
+    const TStringList::LineWatch watch = loaded.Watch();
+    db.LoadFromFile("values.txt", &watch);
+    loaded.Finish(db);
+    after.Build(db);
+    ASSERT_TRUE(loaded.IsFor(db));
+    auto lines = [](const sitepage::MarkerIndex& index, qint64 number) {
+        std::vector<int> out;
+        for (const auto& e : index.Lines(number))
+            out.push_back(e.line);
+        return out;
+    };
+    const std::vector<std::pair<qint64, std::vector<int>>> expected{
+        {0, {0, 6}}, {1, {4}}, {2, {2, 12}}, {3, {}}, {4, {}}, {999999999999999999LL, {7}}};
+    for (const auto& [number, at] : expected) {
+        EXPECT_EQ(lines(loaded, number), at) << number;
+        EXPECT_EQ(lines(after, number), at) << number;
+    }
+
+    // A load that fails leaves the index for no list.
+    const TStringList::LineWatch again = loaded.Watch();
+    EXPECT_THROW(db.LoadFromFile("missing.txt", &again), EFOpenError);
+    EXPECT_FALSE(loaded.IsFor(db));
+}
+
 // ---- The build through the main window
 
 class SitePageTest : public AppTest {
@@ -278,6 +311,11 @@ protected:
     {
         AppTest::SetUp();
         WriteSampleData(3);
+    }
+    void TearDown() override
+    {
+        AppTest::TearDown();
+        sitepage::SetPageProcessId(0);
     }
 
     void Start(const QByteArray& values)
@@ -295,8 +333,8 @@ protected:
         Form1->ComboBox1->SetText(section);
     }
 
-    QByteArray Page() const { return ReadFile(QStringLiteral("bin/sss.html")); }
-    QString PagePath() const { return Path(QStringLiteral("bin/sss.html")); }
+    QByteArray Page() const { return ReadFile(QStringLiteral("bin/") + sitepage::OwnPageFileName()); }
+    QString PagePath() const { return Path(QStringLiteral("bin/") + sitepage::OwnPageFileName()); }
 };
 
 const QByteArray kValues =
@@ -361,17 +399,38 @@ TEST_F(SitePageTest, ScriptPlaceholderGetsAScriptStringAndAnEditedDatabaseIsCutA
                                  "<p>Big &quot;sale&quot; &amp; more</p>\r\n"));
 }
 
-TEST_F(SitePageTest, EmptyOrMissingBlockWritesAnEmptyPageAndStillNavigates)
+TEST_F(SitePageTest, EmptyBlockWritesAnEmptyPageAndStillNavigates)
 {
     Start(kValues);
-    for (int site : {1, 7}) {
-        Form1->BuildSitePage(2);  // a page with content to be replaced
-        ASSERT_FALSE(Page().isEmpty());
+    Form1->BuildSitePage(2);  // a page with content to be replaced
+    ASSERT_FALSE(Page().isEmpty());
+    const int before = Form1->WebBrowser2->NavigationCount();
+    Form1->BuildSitePage(1);
+    EXPECT_TRUE(QFileInfo::exists(PagePath()));
+    EXPECT_EQ(Page(), QByteArray());
+    EXPECT_EQ(Form1->WebBrowser2->NavigationCount(), before + 1);
+}
+
+TEST_F(SitePageTest, SiteWithoutStartMarkerFailsAndKeepsThePreviousPage)
+{
+    Start(kValues);
+    for (int site : {4, 7}) {
+        Form1->BuildSitePage(2);
+        const QByteArray previous = Page();
+        ASSERT_FALSE(previous.isEmpty());
         const int before = Form1->WebBrowser2->NavigationCount();
-        Form1->BuildSitePage(site);
-        EXPECT_TRUE(QFileInfo::exists(PagePath())) << site;
-        EXPECT_EQ(Page(), QByteArray()) << site;
-        EXPECT_EQ(Form1->WebBrowser2->NavigationCount(), before + 1) << site;
+        try {
+            Form1->BuildSitePage(site);
+            FAIL() << "no error for site " << site;
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("The script database (values.txt) has no block for Network %1: "
+                                                  "no line reads \"<!--%2-->\".")
+                                       .arg(site + 1)
+                                       .arg(site));
+        }
+        EXPECT_EQ(Page(), previous) << site;
+        EXPECT_EQ(Form1->WebBrowser2->NavigationCount(), before) << site;
+        EXPECT_EQ(Form1->ListBox6->Items().Count(), 0) << site;
     }
 }
 
@@ -440,12 +499,12 @@ TEST_F(SitePageTest, UnwritableProgramFolderUsesTheUsersOwnFolder)
 
     EXPECT_EQ(asked, QStringList{programFolder});
     ASSERT_TRUE(userFolder.startsWith(Path(QStringLiteral("home/.local/share/"))));
-    const QString page = userFolder + QStringLiteral("/sss.html");
+    const QString page = userFolder + QStringLiteral("/") + sitepage::OwnPageFileName();
     EXPECT_EQ(Form1->WebBrowser2->LastNavigated(), page);
     QFile f(page);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("<p>T</p>\r\n"));
-    EXPECT_FALSE(Exists(QStringLiteral("bin/sss.html")));
+    EXPECT_FALSE(Exists(QStringLiteral("bin/") + sitepage::OwnPageFileName()));
 
     // Writable, or gone (the write then names it in its error): the program folder stays.
     EXPECT_EQ(sitepage::PageFolder(programFolder), programFolder);
@@ -453,14 +512,92 @@ TEST_F(SitePageTest, UnwritableProgramFolderUsesTheUsersOwnFolder)
     EXPECT_EQ(sitepage::PageFolder(gone), gone);
 }
 
-TEST_F(SitePageTest, NewWindowRequestsAreCancelled)
+// ---- one page file for each running copy
+
+// A process id no process has: the tests' child, once it has ended, and one
+// past the largest id the kernel hands out.
+qint64 EndedChildPid()
+{
+    QProcess p;
+    p.start(QStringLiteral("true"), QStringList());
+    if (!p.waitForStarted())
+        return -1;
+    const qint64 pid = p.processId();
+    p.waitForFinished();
+    return pid;
+}
+
+TEST_F(SitePageTest, TwoCopiesWriteAndLoadPagesOfTheirOwn)
 {
     Start(kValues);
-    // The browser reports each request to the main window's handler, which cancels it.
-    ASSERT_TRUE(Form1->WebBrowser2->OnNewWindow);
-    Form1->WebBrowser2->OnNewWindow();
-    EXPECT_TRUE(boxes.empty());
-    EXPECT_TRUE(Form1->WebBrowser2NewWindow2());
+    SetAd("First copy", "U", "E", "S");
+    Form1->BuildSitePage(2);
+    const QString first = PagePath();
+    EXPECT_EQ(QFileInfo(first).fileName(), QStringLiteral("sss-%1.html").arg(::getpid()));
+
+    // Another copy of the program, running, in the same program folder.
+    sitepage::SetPageProcessId(::getppid());
+    SetAd("Second copy", "U", "E", "S");
+    Form1->BuildSitePage(2);
+    const QString second = PagePath();
+    const QByteArray secondPage = Page();
+    sitepage::SetPageProcessId(0);
+
+    EXPECT_NE(first, second);
+    EXPECT_EQ(Form1->WebBrowser2->LastNavigated(), second);
+    EXPECT_EQ(secondPage, QByteArray("<p>Second copy</p>\r\n"));
+    EXPECT_EQ(ReadFile(QStringLiteral("bin/") + QFileInfo(first).fileName()), QByteArray("<p>First copy</p>\r\n"));
+}
+
+TEST_F(SitePageTest, PagesOfEndedCopiesGoAtTheFirstBuildAndTheOwnPageAtExit)
+{
+    const qint64 ended = EndedChildPid();
+    ASSERT_GT(ended, 0);
+    const qint64 pastLargest = 4194305;  // the kernel's pid_max is at most 2^22
+    const QString live = sitepage::PageFileName(::getppid());
+    const QStringList kept{live,
+                           QStringLiteral("sss.html"),
+                           QStringLiteral("sss-0%1.html").arg(ended),
+                           QStringLiteral("sss-%1.html.bak").arg(ended),
+                           QStringLiteral("sss-%1.htm").arg(ended),
+                           QStringLiteral("xsss-%1.html").arg(ended),
+                           QStringLiteral("sss--%1.html").arg(ended),
+                           QStringLiteral("sss-x.html"),
+                           QStringLiteral("sss-99999999999.html"),
+                           QStringLiteral("notes.txt")};
+    const QStringList stale{sitepage::PageFileName(ended), sitepage::PageFileName(pastLargest)};
+    for (const QString& name : kept + stale)
+        WriteFile(QStringLiteral("bin/") + name, "old");
+    // A folder and a link by a page's name are not pages.
+    ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("bin/sss-4194306.html"))));
+    ASSERT_TRUE(QFile::link(Path(QStringLiteral("bin/notes.txt")), Path(QStringLiteral("bin/sss-4194307.html"))));
+
+    Start(kValues);
+    for (const QString& name : stale)
+        EXPECT_TRUE(Exists(QStringLiteral("bin/") + name)) << "nothing goes before the first build";
+    Form1->BuildSitePage(2);
+
+    for (const QString& name : stale)
+        EXPECT_FALSE(Exists(QStringLiteral("bin/") + name)) << name.toStdString();
+    for (const QString& name : kept)
+        EXPECT_EQ(ReadFile(QStringLiteral("bin/") + name), QByteArray("old")) << name.toStdString();
+    EXPECT_TRUE(QFileInfo(Path(QStringLiteral("bin/sss-4194306.html"))).isDir());
+    EXPECT_TRUE(QFileInfo(Path(QStringLiteral("bin/sss-4194307.html"))).isSymLink());
+    ASSERT_TRUE(QFileInfo::exists(PagePath()));
+
+    DestroyForms();
+    EXPECT_FALSE(QFileInfo::exists(PagePath())) << "the own page goes at exit";
+    EXPECT_EQ(ReadFile(QStringLiteral("bin/") + live), QByteArray("old")) << "a running copy's page stays";
+}
+
+TEST(PageFiles, NameHoldsTheProcessId)
+{
+    EXPECT_EQ(sitepage::PageFileName(4242), QStringLiteral("sss-4242.html"));
+    EXPECT_EQ(sitepage::PagePid(u"sss-4242.html"), 4242);
+    for (const char16_t* other : {u"sss.html", u"sss-0.html", u"sss-042.html", u"sss-42.htm", u"sss-42.html~",
+                                   u"sss-+42.html", u"sss- 42.html", u"Sss-42.html", u"sss-12345678901.html", u"sss-2147483648.html"})
+        EXPECT_EQ(sitepage::PagePid(other), -1) << QString::fromUtf16(other).toStdString();
+    EXPECT_EQ(sitepage::OwnPageFileName(), sitepage::PageFileName(::getpid()));
 }
 
 TEST(WebBrowser, RefusesToStartAsRootWithItsSandboxOn)

@@ -1,7 +1,9 @@
 // The site page builder against a small model: for any script database, site
 // number and ad, cutting the block through the marker index gives what a
 // plain scan of every line gives, and filling puts each value in escaped for
-// where its placeholder stands, in a form that reads back as the value.
+// where its placeholder stands, in a form that reads back as the value. The
+// model's fill and escapes are its own, written from the README's rules; it
+// calls none of the builder's.
 #include "main/sitepage.h"
 #include "platform/classes.h"
 #include "platform/sysutils.h"
@@ -151,6 +153,81 @@ std::optional<QString> ReadScriptString(const QString& s)
     return out;
 }
 
+// README: inside a <script> element, a value becomes the text of a JavaScript
+// string: quotes, backslash and line ends get a backslash escape, "</"
+// becomes "<\/" and "<!" becomes "\x3C!".
+QString ModelScriptEscape(const QString& v)
+{
+    QString out;
+    for (qsizetype i = 0; i < v.size(); ++i) {
+        const char16_t c = v[i].unicode();
+        const char16_t next = i + 1 < v.size() ? v[i + 1].unicode() : 0;
+        if (c == u'"' || c == u'\'' || c == u'`' || c == u'\\')
+            out += QChar(u'\\'), out += QChar(c);
+        else if (c == u'\n')
+            out += QStringLiteral("\\n");
+        else if (c == u'\r')
+            out += QStringLiteral("\\r");
+        else if (c == 0x2028 || c == 0x2029)
+            out += QStringLiteral("\\u%1").arg(int(c), 4, 16);
+        else if (c == u'<' && next == u'!')
+            out += QStringLiteral("\\x3C");
+        else if (c == u'<' && next == u'/')
+            out += QStringLiteral("<\\/"), ++i;
+        else
+            out += QChar(c);
+    }
+    return out;
+}
+
+// README: everywhere else a value is HTML-escaped: & < > " and ' become entities.
+QString ModelHtmlEscape(const QString& v)
+{
+    static const std::pair<char16_t, const char*> kEntities[] = {
+        {u'&', "&amp;"}, {u'<', "&lt;"}, {u'>', "&gt;"}, {u'"', "&quot;"}, {u'\'', "&#39;"}};
+    QString out;
+    for (QChar c : v) {
+        const char* entity = nullptr;
+        for (const auto& [ch, name] : kEntities)
+            if (c == QChar(ch))
+                entity = name;
+        if (entity)
+            out += QLatin1String(entity);
+        else
+            out += c;
+    }
+    return out;
+}
+
+// README: the first AAAA of a line becomes the title, the first BBBB the URL,
+// the first CCCC the e-mail address, the first DDDD the section; a
+// placeholder is never searched for inside a value already put in. The
+// line's own text is copied character by character; at the position where
+// a placeholder first occurs in it, its value goes in instead of its four
+// letters.
+QString ModelFillLine(const QString& line, const std::array<QString, 4>& values)
+{
+    static const char16_t kLetters[4] = {u'A', u'B', u'C', u'D'};
+    std::array<qsizetype, 4> first;
+    for (size_t p = 0; p < 4; ++p)
+        first[p] = line.indexOf(QString(4, QChar(kLetters[p])));
+    QString out;
+    qsizetype i = 0;
+    while (i < line.size()) {
+        bool replaced = false;
+        for (size_t p = 0; p < 4 && !replaced; ++p) {
+            if (first[p] == i) {
+                out += values[p];
+                i += 4;
+                replaced = true;
+            }
+        }
+        if (!replaced)
+            out += line[i++];
+    }
+    return out;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -183,8 +260,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (error)
         return 0;
 
-    // ---- escapes read back as the value
+    // ---- escapes as the README gives them, reading back as the value
     for (const QString& v : ad) {
+        if (sitepage::EscapeHtml(v) != ModelHtmlEscape(v))
+            Fail("HTML escape differs from the model");
+        if (sitepage::EscapeScriptString(v) != ModelScriptEscape(v))
+            Fail("script escape differs from the model");
         const QString html = sitepage::EscapeHtml(v);
         for (QChar c : {u'<', u'>', u'"', u'\''})
             if (html.contains(c))
@@ -204,12 +285,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const QString& line = page[l];
         std::array<QString, 4> values;
         for (size_t p = 0; p < 4; ++p) {
-            const qsizetype at = line.indexOf(QLatin1String(sitepage::kPlaceholders[p]));
+            const qsizetype at = line.indexOf(QString(4, QChar(char16_t(u'A' + p))));
             const bool script = at >= 0 && inScript[static_cast<size_t>(offset + at)];
-            values[p] = script ? sitepage::EscapeScriptString(ad[p]) : sitepage::EscapeHtml(ad[p]);
+            values[p] = script ? ModelScriptEscape(ad[p]) : ModelHtmlEscape(ad[p]);
         }
-        if (filled[l] != sitepage::FillLine(line, values))
+        if (filled[l] != ModelFillLine(line, values))
             Fail("filled line");
+        if (sitepage::FillLine(line, ad) != ModelFillLine(line, ad))
+            Fail("line filled without escapes");
         offset += line.size() + 1;
     }
     return 0;
