@@ -26,6 +26,16 @@
 #include <QTreeWidget>
 #include <QValidator>
 
+QColor ToQColor(TColor c)
+{
+    return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
+}
+
+TColor FromQColor(const QColor& c)
+{
+    return static_cast<TColor>(c.red()) | (static_cast<TColor>(c.green()) << 8) | (static_cast<TColor>(c.blue()) << 16);
+}
+
 // ---------------------------------------------------------------- TControl
 
 TControl::TControl(QWidget* widget, const QString& name) : widget_(widget), name_(name)
@@ -852,7 +862,7 @@ TTabSheet::TTabSheet(TPageControl* owner, const QString& name, const QString& ca
     page_->setPalette(p);
 }
 
-TPageControl::TPageControl(TForm* form, QWidget* parent, const QString& name)
+TPageControl::TPageControl(TFormEvents* form, QWidget* parent, const QString& name)
     : TControl(new QTabWidget(parent), name), form_(form)
 {
     tabs_ = static_cast<QTabWidget*>(widget_);

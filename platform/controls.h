@@ -3,8 +3,9 @@
 #pragma once
 
 #include "platform/classes.h"
-#include "platform/forms.h"
+#include "platform/dispatch.h"
 
+#include <QColor>
 #include <QImage>
 #include <QPixmap>
 #include <QString>
@@ -30,6 +31,26 @@ class QFrame;
 class QMenuBar;
 class QMenu;
 class QAction;
+
+// Colour value as blue * 65536 + green * 256 + red.
+using TColor = unsigned;
+constexpr TColor clWhite = 0xFFFFFF;
+constexpr TColor clBlack = 0x000000;
+constexpr TColor clSkyBlue = 0xF0CAA6;
+constexpr TColor clWindowColour = 10053120;  // red 0, green 102, blue 153
+QColor ToQColor(TColor c);
+TColor FromQColor(const QColor& c);
+
+// What a page control watches of the form it sits on: whether the form is
+// open, and each time it opens (after the form's show handler).
+class TFormEvents {
+public:
+    virtual bool Visible() const = 0;
+    virtual void AddShowListener(std::function<void()> f) = 0;
+
+protected:
+    ~TFormEvents() = default;
+};
 
 class TControl {
 public:
@@ -358,7 +379,7 @@ private:
 
 class TPageControl : public TControl {
 public:
-    TPageControl(TForm* form, QWidget* parent, const QString& name);
+    TPageControl(TFormEvents* form, QWidget* parent, const QString& name);
     ~TPageControl() override;
     TTabSheet* AddPage(const QString& name, const QString& caption);
     int PageCount() const { return static_cast<int>(pages_.size()); }
@@ -369,7 +390,7 @@ public:
 
 private:
     void pageShown();
-    TForm* form_;
+    TFormEvents* form_;
     QTabWidget* tabs_;
     std::vector<std::unique_ptr<TTabSheet>> pages_;
 };

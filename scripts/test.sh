@@ -12,6 +12,9 @@ step() { printf '\n== %s\n' "$*"; }
 step "packages"
 sh scripts/install-deps.sh
 
+step "platform layer order"
+sh scripts/check-layers.sh
+
 step "build and test"
 sh scripts/build.sh
 (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure)
