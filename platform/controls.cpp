@@ -932,7 +932,16 @@ TMainMenu::TMainMenu(const QString& name) : name_(name), bar_(new QMenuBar)
     bar_->setNativeMenuBar(false);
 }
 
-TMainMenu::~TMainMenu() = default;
+TMainMenu::~TMainMenu()
+{
+    if (bar_ && !bar_->parent())
+        delete bar_;
+}
+
+QMenuBar* TMainMenu::Bar() const
+{
+    return bar_;
+}
 
 TMenuItem* TMainMenu::Add(const QString& name, const QString& caption)
 {

@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QImage>
 #include <QPixmap>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -421,11 +422,15 @@ private:
     QPixmap bitmap_;
 };
 
+// The menu keeps its bar until a form takes it (TForm::SetMenu); the form's
+// window owns it from then on.
 class TMainMenu {
 public:
     explicit TMainMenu(const QString& name);
     ~TMainMenu();
-    QMenuBar* Bar() const { return bar_; }
+    TMainMenu(const TMainMenu&) = delete;
+    TMainMenu& operator=(const TMainMenu&) = delete;
+    QMenuBar* Bar() const;
     // Top-level items; an item with a handler and no sub-items acts at once.
     TMenuItem* Add(const QString& name, const QString& caption);
     // Binds the items to Qt once they are all added.
@@ -435,6 +440,6 @@ public:
 
 private:
     QString name_;
-    QMenuBar* bar_;
+    QPointer<QMenuBar> bar_;
     std::vector<std::unique_ptr<TMenuItem>> items_;
 };
