@@ -1,7 +1,6 @@
 #include "platform/classes.h"
 
 #include "platform/sysutils.h"
-#include "platform/textfile.h"
 
 #include <QFile>
 

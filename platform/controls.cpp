@@ -36,6 +36,16 @@ QString ShownText(const QString& text)
     return text.left(n);
 }
 
+QColor ToQColor(TColor c)
+{
+    return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
+}
+
+TColor FromQColor(const QColor& c)
+{
+    return static_cast<TColor>(c.red()) | (static_cast<TColor>(c.green()) << 8) | (static_cast<TColor>(c.blue()) << 16);
+}
+
 // ---------------------------------------------------------------- TControl
 
 TControl::TControl(QWidget* widget, const QString& name) : widget_(widget), name_(name)
@@ -879,7 +889,7 @@ TTabSheet::TTabSheet(TPageControl* owner, const QString& name, const QString& ca
     page_->setPalette(p);
 }
 
-TPageControl::TPageControl(TForm* form, QWidget* parent, const QString& name)
+TPageControl::TPageControl(TFormEvents* form, QWidget* parent, const QString& name)
     : TControl(new QTabWidget(parent), name), form_(form)
 {
     tabs_ = static_cast<QTabWidget*>(widget_);
@@ -949,7 +959,16 @@ TMainMenu::TMainMenu(const QString& name) : name_(name), bar_(new QMenuBar)
     bar_->setNativeMenuBar(false);
 }
 
-TMainMenu::~TMainMenu() = default;
+TMainMenu::~TMainMenu()
+{
+    if (bar_ && !bar_->parent())
+        delete bar_;
+}
+
+QMenuBar* TMainMenu::Bar() const
+{
+    return bar_;
+}
 
 TMenuItem* TMainMenu::Add(const QString& name, const QString& caption)
 {

@@ -3,10 +3,12 @@
 #pragma once
 
 #include "platform/classes.h"
-#include "platform/forms.h"
+#include "platform/dispatch.h"
 
+#include <QColor>
 #include <QImage>
 #include <QPixmap>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -36,6 +38,26 @@ class QAction;
 // control keeps the whole text for the program.
 inline constexpr qsizetype kShownTextChars = 4096;
 QString ShownText(const QString& text);
+
+// Colour value as blue * 65536 + green * 256 + red.
+using TColor = unsigned;
+constexpr TColor clWhite = 0xFFFFFF;
+constexpr TColor clBlack = 0x000000;
+constexpr TColor clSkyBlue = 0xF0CAA6;
+constexpr TColor clWindowColour = 10053120;  // red 0, green 102, blue 153
+QColor ToQColor(TColor c);
+TColor FromQColor(const QColor& c);
+
+// What a page control watches of the form it sits on: whether the form is
+// open, and each time it opens (after the form's show handler).
+class TFormEvents {
+public:
+    virtual bool Visible() const = 0;
+    virtual void AddShowListener(std::function<void()> f) = 0;
+
+protected:
+    ~TFormEvents() = default;
+};
 
 class TControl {
 public:
@@ -370,7 +392,7 @@ private:
 
 class TPageControl : public TControl {
 public:
-    TPageControl(TForm* form, QWidget* parent, const QString& name);
+    TPageControl(TFormEvents* form, QWidget* parent, const QString& name);
     ~TPageControl() override;
     TTabSheet* AddPage(const QString& name, const QString& caption);
     int PageCount() const { return static_cast<int>(pages_.size()); }
@@ -381,7 +403,7 @@ public:
 
 private:
     void pageShown();
-    TForm* form_;
+    TFormEvents* form_;
     QTabWidget* tabs_;
     std::vector<std::unique_ptr<TTabSheet>> pages_;
 };
@@ -412,11 +434,15 @@ private:
     QPixmap bitmap_;
 };
 
+// The menu keeps its bar until a form takes it (TForm::SetMenu); the form's
+// window owns it from then on.
 class TMainMenu {
 public:
     explicit TMainMenu(const QString& name);
     ~TMainMenu();
-    QMenuBar* Bar() const { return bar_; }
+    TMainMenu(const TMainMenu&) = delete;
+    TMainMenu& operator=(const TMainMenu&) = delete;
+    QMenuBar* Bar() const;
     // Top-level items; an item with a handler and no sub-items acts at once.
     TMenuItem* Add(const QString& name, const QString& caption);
     // Binds the items to Qt once they are all added.
@@ -426,6 +452,6 @@ public:
 
 private:
     QString name_;
-    QMenuBar* bar_;
+    QPointer<QMenuBar> bar_;
     std::vector<std::unique_ptr<TMenuItem>> items_;
 };

@@ -1,7 +1,5 @@
 #include "platform/dialogs.h"
 
-#include "platform/forms.h"
-
 #include <QMessageBox>
 
 namespace dialogs {
@@ -11,7 +9,23 @@ Handler& handler()
     static Handler h;
     return h;
 }
+
+QString& title()
+{
+    static QString t;
+    return t;
+}
 }  // namespace
+
+const QString& Title()
+{
+    return title();
+}
+
+void SetTitle(const QString& t)
+{
+    title() = t;
+}
 
 void SetHandler(Handler h)
 {
@@ -47,7 +61,7 @@ int Show(const Request& r)
 
 void ShowMessage(const QString& text)
 {
-    dialogs::Show({dialogs::Kind::Message, Application->Title(), text});
+    dialogs::Show({dialogs::Kind::Message, dialogs::Title(), text});
 }
 
 bool WarningOkCancel(const QString& text, const QString& caption)
@@ -57,5 +71,5 @@ bool WarningOkCancel(const QString& text, const QString& caption)
 
 void ShowErrorBox(const QString& text)
 {
-    dialogs::Show({dialogs::Kind::Error, Application->Title(), text});
+    dialogs::Show({dialogs::Kind::Error, dialogs::Title(), text});
 }

@@ -17,6 +17,11 @@ struct Request {
 using Handler = std::function<int(const Request&)>;
 void SetHandler(Handler handler);  // empty restores real message boxes
 int Show(const Request& request);
+
+// The application title (TApplication's Title): the caption of the plain
+// message and error boxes.
+const QString& Title();
+void SetTitle(const QString& title);
 }  // namespace dialogs
 
 // A plain message with one OK button, captioned with the application title.

@@ -1,10 +1,5 @@
 #include "platform/forms.h"
 
-#include "platform/controls.h"
-#include "platform/dialogs.h"
-#include "platform/sysutils.h"
-#include "platform/timers.h"
-
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -13,16 +8,6 @@
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWidget>
-
-QColor ToQColor(TColor c)
-{
-    return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
-}
-
-TColor FromQColor(const QColor& c)
-{
-    return static_cast<TColor>(c.red()) | (static_cast<TColor>(c.green()) << 8) | (static_cast<TColor>(c.blue()) << 16);
-}
 
 namespace {
 TApplication& theApplication()
@@ -33,42 +18,6 @@ TApplication& theApplication()
 }  // namespace
 
 TApplication* const Application = &theApplication();
-
-void HandleCurrentException() noexcept
-{
-    ReportCurrentException({});
-}
-
-void ReportCurrentException(std::function<void()> closed) noexcept
-{
-    try {
-        QString message;
-        try {
-            throw;
-        } catch (const Exception& e) {
-            message = e.Message();
-        } catch (const std::exception& e) {
-            message = QString::fromUtf8(e.what());
-        } catch (...) {
-            message = QStringLiteral("Unknown exception");
-        }
-        auto show = [message, closed = std::move(closed)] {
-            try {
-                Application->ShowException(message);
-                if (closed)
-                    closed();
-            } catch (...) {
-                // Nothing may escape into Qt.
-            }
-        };
-        if (InTimerHandler())
-            PostCall(std::move(show));
-        else
-            show();
-    } catch (...) {
-        // Nothing may escape into Qt.
-    }
-}
 
 TApplication::TApplication() = default;
 
@@ -92,10 +41,10 @@ void TApplication::Run()
 {
     if (terminated_)
         return;
+    // Only the loop: each window stays as its creation left it (the splash
+    // visible, the others hidden).
     QEventLoop loop;
     loop_ = &loop;
-    // The first window is visible from its creation; a hand-over that already
-    // hid it must not bring it back.
     loop.exec();
     loop_ = nullptr;
 }
@@ -123,19 +72,6 @@ void TApplication::DestroyForms()
     }
     allCreated_ = false;
     terminated_ = false;
-}
-
-QString TApplication::ExceptionText(const QString& message)
-{
-    QString text = message;
-    if (!text.isEmpty() && text.back() > QLatin1Char('.'))
-        text += QLatin1Char('.');
-    return text;
-}
-
-void TApplication::ShowException(const QString& message)
-{
-    ShowErrorBox(ExceptionText(message));
 }
 
 struct TForm::Window : QWidget {

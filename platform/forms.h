@@ -1,11 +1,14 @@
-// The application object, the one dispatch point for every event handler, and
-// forms (top-level windows created hidden and opened by being made visible).
+// The application object and forms: top-level windows created hidden and
+// opened by being made visible. Every handler runs through Dispatch
+// (platform/dispatch.h).
 #pragma once
 
-#include <QColor>
+#include "platform/controls.h"
+#include "platform/dialogs.h"
+#include "platform/dispatch.h"
+
 #include <QIcon>
 #include <QString>
-#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -13,49 +16,13 @@
 class QWidget;
 class QEventLoop;
 class TForm;
-class TControl;
-class TMainMenu;
-
-// Colour value as blue * 65536 + green * 256 + red.
-using TColor = unsigned;
-constexpr TColor clWhite = 0xFFFFFF;
-constexpr TColor clBlack = 0x000000;
-constexpr TColor clSkyBlue = 0xF0CAA6;
-constexpr TColor clWindowColour = 10053120;  // red 0, green 102, blue 153
-QColor ToQColor(TColor c);
-TColor FromQColor(const QColor& c);
-
-// Shows the exception the way the application's default handler does.
-void HandleCurrentException() noexcept;
-// The same, then runs `closed` once the box is closed. Inside a timer's
-// handler the box opens only after that handler has returned, so the timer
-// keeps firing behind it.
-void ReportCurrentException(std::function<void()> closed) noexcept;
-
-// Runs an event handler; Qt never sees an exception.
-template <class F>
-void Dispatch(F&& f) noexcept
-{
-    try {
-        f();
-    } catch (...) {
-        HandleCurrentException();
-    }
-}
-
-// Runs an event's handler, when one is bound, through Dispatch.
-inline void RunHandler(const std::function<void()>& handler) noexcept
-{
-    if (handler)
-        Dispatch(handler);
-}
 
 class TApplication {
 public:
     TApplication();
     ~TApplication();
-    const QString& Title() const { return title_; }
-    void SetTitle(const QString& t) { title_ = t; }
+    const QString& Title() const { return dialogs::Title(); }
+    void SetTitle(const QString& t) { dialogs::SetTitle(t); }
     const QIcon& Icon() const { return icon_; }
     void SetIcon(const QIcon& icon) { icon_ = icon; }
 
@@ -81,18 +48,12 @@ public:
     // reference is cleared once its form is gone.
     void DestroyForms();
 
-    // The text the default handler shows: the message, with a full stop added
-    // when its last character comes after '.'.
-    static QString ExceptionText(const QString& message);
-    void ShowException(const QString& message);
-
 private:
     struct Owned {
         TForm* form;
         std::function<void()> clearReference;
     };
     void adopt(TForm* f, std::function<void()> clearReference);
-    QString title_;
     QIcon icon_;
     std::vector<Owned> forms_;
     bool terminated_ = false;
@@ -102,7 +63,7 @@ private:
 
 extern TApplication* const Application;
 
-class TForm {
+class TForm : public TFormEvents {
 public:
     explicit TForm(const QString& name);
     virtual ~TForm();
@@ -126,7 +87,7 @@ public:
     void SetMenu(TMainMenu* menu);
     TMainMenu* Menu() const { return menu_; }
 
-    bool Visible() const { return visible_; }
+    bool Visible() const override { return visible_; }
     // Showing a visible form changes nothing: it is not raised and its show
     // handler does not run again.
     void SetVisible(bool v);
@@ -142,7 +103,7 @@ public:
         owned_.push_back(std::move(c));
         return raw;
     }
-    void AddShowListener(std::function<void()> f) { showListeners_.push_back(std::move(f)); }
+    void AddShowListener(std::function<void()> f) override { showListeners_.push_back(std::move(f)); }
 
     // Handlers; each runs through Dispatch.
     virtual void FormCreate() {}

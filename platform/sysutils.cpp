@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QStringDecoder>
+#include <cerrno>
 #include <cstring>
 
 Exception::Exception(QString message) : message_(std::move(message)), utf8_(message_.toStdString()) {}
@@ -27,6 +28,30 @@ QString InOutErrorText(int code)
     case 101: return QStringLiteral("Disk full");
     case 106: return QStringLiteral("Invalid numeric input");
     default: return QStringLiteral("I/O error %1").arg(code);
+    }
+}
+
+int RuntimeErrorCode(int err, const QString& path)
+{
+    switch (err) {
+    case ENOENT: {
+        // A missing folder on the path is an invalid name, not a missing file.
+        const QFileInfo parent(QFileInfo(path).absolutePath());
+        return parent.isDir() ? 2 : 3;
+    }
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case EINVAL: return 3;
+    case EMFILE:
+    case ENFILE: return 4;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY: return 5;
+    case ENOSPC:
+    case EDQUOT: return 101;
+    default: return err;
     }
 }
 

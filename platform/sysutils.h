@@ -42,6 +42,8 @@ private:
 [[noreturn]] void RaiseListIndexError(int index);
 // The runtime's text for a line-by-line file error code.
 QString InOutErrorText(int code);
+// The runtime code for an errno value met while opening `path`.
+int RuntimeErrorCode(int err, const QString& path);
 // The system's reason for an errno value.
 QString SysErrorMessage(int err);
 

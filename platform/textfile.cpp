@@ -20,30 +20,6 @@ TextFile::~TextFile()
         std::fclose(f_);
 }
 
-int RuntimeErrorCode(int err, const QString& path)
-{
-    switch (err) {
-    case ENOENT: {
-        // A missing folder on the path is an invalid name, not a missing file.
-        const QFileInfo parent(QFileInfo(path).absolutePath());
-        return parent.isDir() ? 2 : 3;
-    }
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case EINVAL: return 3;
-    case EMFILE:
-    case ENFILE: return 4;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
-    case ETXTBSY: return 5;
-    case ENOSPC:
-    case EDQUOT: return 101;
-    default: return err;
-    }
-}
-
 void TextFile::Assign(const QString& fileName)
 {
     path_ = ExpandFileName(fileName);

@@ -28,9 +28,6 @@ private:
     bool atStart_ = false;  // nothing read since Reset
 };
 
-// The runtime code for an errno value met while opening `path`.
-int RuntimeErrorCode(int err, const QString& path);
-
 // How a failed atomic write is raised: with the runtime's codes (EInOutError),
 // or, where a list's SaveToFile would have written the file, a failure to
 // create it as EFCreateError ("Cannot create file ...") and later failures

@@ -1,12 +1,10 @@
 #include "platform/timers.h"
 
-#include "platform/forms.h"
+#include "platform/dispatch.h"
 #include "platform/sysutils.h"
 
-#include <QCoreApplication>
 #include <QTimer>
 #include <algorithm>
-#include <deque>
 #include <vector>
 
 namespace {
@@ -16,10 +14,7 @@ struct VirtualClock {
     qint64 now = 0;
     qint64 serial = 0;
     std::vector<TTimer*> timers;
-    std::deque<std::function<void()>> posted;
 };
-
-int handlerDepth = 0;
 
 VirtualClock& vclock()
 {
@@ -72,11 +67,6 @@ void TTimer::arm()
     real_->start(interval_);
 }
 
-bool TTimer::Precise() const
-{
-    return real_ && real_->timerType() == Qt::PreciseTimer;
-}
-
 void TTimer::SetEnabled(bool on)
 {
     if (on == enabled_)
@@ -93,9 +83,7 @@ void TTimer::fire()
     if (!enabled_ || firing_)
         return;
     firing_ = true;
-    ++handlerDepth;
-    RunHandler(OnTimer);
-    --handlerDepth;
+    RunTimerHandler(OnTimer);
     firing_ = false;
 }
 
@@ -106,33 +94,8 @@ void StopAllTimers()
         t->SetEnabled(false);
 }
 
-bool InTimerHandler()
-{
-    return handlerDepth > 0;
-}
-
-void PostCall(std::function<void()> call)
-{
-    if (vclock().active) {
-        vclock().posted.push_back(std::move(call));
-        return;
-    }
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(call), Qt::QueuedConnection);
-}
-
 namespace virtualtime {
 namespace {
-// The virtual message loop's turn between two ticks.
-void runPosted()
-{
-    auto& q = vclock().posted;
-    while (!q.empty()) {
-        auto call = std::move(q.front());
-        q.pop_front();
-        call();
-    }
-}
-
 // Running timers start a full period on the clock now in use.
 void restartRunningTimers()
 {
@@ -150,6 +113,7 @@ void Enable(const QDateTime& start)
     vc.active = true;
     vc.start = start;
     vc.now = 0;
+    HoldPostedCalls(true);
     sysclock::SetSource([] { return vclock().start.addMSecs(vclock().now); });
     restartRunningTimers();
 }
@@ -158,7 +122,7 @@ void Disable()
 {
     auto& vc = vclock();
     vc.active = false;
-    vc.posted.clear();
+    HoldPostedCalls(false);
     sysclock::SetSource({});
     restartRunningTimers();
 }
@@ -178,7 +142,7 @@ void Advance(qint64 ms)
     auto& vc = vclock();
     const qint64 target = vc.now + ms;
     for (;;) {
-        runPosted();
+        RunPostedCalls();  // the virtual message loop's turn between two ticks
         TTimer* next = nullptr;
         for (TTimer* t : vc.timers) {
             if (!t->Enabled() || t->Firing() || t->Interval() <= 0 || t->dueAt() > target)

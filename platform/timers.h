@@ -3,8 +3,9 @@
 // nothing, switching off drops the period in progress. Timers are precise (a
 // step is ten seconds, not 9.5 to 10.5). A timer does not fire again while its
 // own handler still runs; ticks missed meanwhile make one late tick. Handlers
-// run through the application's dispatch point; the box for a raising handler
-// opens once the handler has returned, so the timer keeps running behind it.
+// run through the dispatch point (platform/dispatch.h); the box for a raising
+// handler opens once the handler has returned, so the timer keeps running
+// behind it.
 //
 // Tests run every timer in virtual time: virtualtime::Enable() and Advance().
 #pragma once
@@ -33,8 +34,6 @@ public:
     // Used by the virtual clock.
     qint64 dueAt() const { return due_; }
     bool Firing() const { return firing_; }
-    // The system timer behind it (outside virtual time) keeps precise time.
-    bool Precise() const;
     void fire();
 
 private:
@@ -52,15 +51,10 @@ private:
 // Switches every timer off.
 void StopAllTimers();
 
-// True while any timer's handler is on the stack (also behind a box it opened).
-bool InTimerHandler();
-// Runs `call` once control is back in the message loop; in virtual time, once
-// the handler of the timer being fired has returned.
-void PostCall(std::function<void()> call);
-
 namespace virtualtime {
 // From now on all timers run in virtual time and the clock reads `start`
-// plus the virtual time passed.
+// plus the virtual time passed. Posted calls (PostCall) run between ticks,
+// so a call posted by a timer's handler runs once that handler has returned.
 void Enable(const QDateTime& start);
 void Disable();
 bool Active();

@@ -6,13 +6,16 @@
 #   sh scripts/fuzz.sh 600 sitepage   one target
 # New inputs that find new paths go to build-fuzz/corpus/<name>, never into
 # the repository's seeds; a failing input is written as build-fuzz/crash-*.
+# With TARNFLY_WERROR=ON (as scripts/test.sh sets it) warnings are errors.
 set -eu
 cd "$(dirname "$0")/.."
 ROOT="$(pwd)"
 SECONDS_EACH="${1:-15}"
 ONLY="${2:-}"
 
-cmake -S tests/fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+warnings="-Wall -Wextra"
+[ "${TARNFLY_WERROR:-OFF}" != ON ] || warnings="$warnings -Werror"
+cmake -S tests/fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS="$warnings" >/dev/null
 cmake --build build-fuzz -j2
 
 status=0

@@ -20,10 +20,14 @@ export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:-} --disable-bac
 cd work
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     # No display: run on a virtual one, so the program can still be tried
-    # and screenshotted (e.g. with `xwd -root -display :99`).
+    # and pictured from another shell, which needs the display's number and
+    # its authority file (README: "Screenshots").
     n=99
     while [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+    auth="$ROOT/build/xvfb-$n.auth"
+    rm -f "$auth"
     echo "No display found: running on the virtual display :$n (Xvfb)."
-    exec xvfb-run -n "$n" -s "-screen 0 1024x768x24" "$ROOT/build/tarnfly"
+    echo "From another shell:  export DISPLAY=:$n XAUTHORITY=$auth"
+    exec xvfb-run -n "$n" -f "$auth" -s "-screen 0 1024x768x24" "$ROOT/build/tarnfly"
 fi
 exec "$ROOT/build/tarnfly"

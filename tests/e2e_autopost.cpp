@@ -6,6 +6,9 @@
 #include "tests/support/harness.h"
 #include "tests/support/loopback_http.h"
 
+#include <QTest>
+#include <QWebEnginePage>
+
 namespace {
 
 // Real time for the engine and the network only; the program's timers stay virtual.
@@ -49,10 +52,24 @@ TEST_F(AutopostE2eTest, DueTaskPostsItsAdThroughTheEngine)
     virtualtime::Enable(QDateTime(QDate(2026, 12, 17), QTime(21, 14, 57)));
     Advance(5000);  // the check at 21:15:02
     ASSERT_EQ(Form1->Edit1->Text(), QStringLiteral("Promo title"));
+    ASSERT_NE(Form1->WebBrowser2->Page(), nullptr);
+    bool answerLoaded = false;
+    QObject::connect(Form1->WebBrowser2->Page(), &QWebEnginePage::loadFinished,
+                     [&answerLoaded, page = Form1->WebBrowser2->Page()] {
+                         answerLoaded = answerLoaded || page->url().path() == QLatin1String("/post/0");
+                     });
     ASSERT_TRUE(server.WaitForRequests(1, kWaitMs)) << "the task's ad was not posted";
-    ASSERT_EQ(server.Requests().size(), 1);
-    EXPECT_EQ(server.Requests()[0].path, "/post/0");
+    // Once the site's answer has loaded, a last page of ours ends the
+    // requests: the task posted once and nothing else.
+    EXPECT_EQ(Form1->WebBrowser2->NavigationCount(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answerLoaded; }, kWaitMs));
+    WriteFile(QStringLiteral("end.html"), server.LastRequestPage("/end"));
+    Form1->WebBrowser2->Navigate(Path(QStringLiteral("end.html")));
+    ASSERT_TRUE(server.WaitForRequests(2, kWaitMs));
+    ASSERT_EQ(server.Requests().size(), 2);
+    EXPECT_EQ(server.Requests()[0].method + " " + server.Requests()[0].path, "POST /post/0");
     EXPECT_EQ(server.Requests()[0].body, "title=Promo+title&url=http%3A%2F%2Fpromo.example&section=Education");
+    EXPECT_EQ(server.Requests()[1].method + " " + server.Requests()[1].path, "GET /end");
     EXPECT_TRUE(boxes.empty());
 }
 

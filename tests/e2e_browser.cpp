@@ -11,9 +11,9 @@
 namespace {
 
 // Real time for the engine and the network only; the program's timers stay virtual.
+// The pages that check for stray requests end with a request of their own
+// (/done, /result): a stray one arrives before it.
 constexpr int kWaitMs = 15000;
-// After the page's last request, how long a stray request gets to turn up.
-constexpr int kSettleMs = 400;
 
 QMap<QString, QString> FormFields(const QByteArray& body)
 {
@@ -120,7 +120,6 @@ TEST_F(BrowserTest, NewWindowsAreRefusedAndSendNothing)
     Form1->BuildSitePage(0);
 
     ASSERT_TRUE(server.WaitForRequests(1, kWaitMs));
-    server.WaitForRequests(2, kSettleMs);
     EXPECT_EQ(Paths(), std::vector<std::string>{"GET /done"});
     EXPECT_GE(newWindows, 1);
 }
@@ -157,7 +156,6 @@ TEST_F(BrowserTest, PageCannotMoveOnToAnotherLocalFile)
     Form1->BuildSitePage(0);
 
     ASSERT_TRUE(server.WaitForRequests(1, kWaitMs));
-    server.WaitForRequests(2, kSettleMs);
     EXPECT_EQ(Paths(), std::vector<std::string>{"GET /done"});
 }
 

@@ -148,12 +148,10 @@ TEST_F(AutopostTest, WindowLayout)
     EXPECT_EQ(f->Timer1->Interval(), 5000);
 }
 
-TEST_F(AutopostTest, CaptionsFitTheirControls)
+// Whether captions fit their own controls is checked for every form in
+// test_captions; here, the labels' texts against the boxes beside them.
+TEST_F(AutopostTest, LabelsStayClearOfTheirBoxes)
 {
-    for (TButton* b : {f->Button5, f->Button3, f->Button2}) {
-        const QFontMetrics fm(b->Widget()->font());
-        EXPECT_LE(fm.horizontalAdvance(b->Caption()) + 8, b->Width()) << b->Caption().toStdString();
-    }
     // Labels neither leave their group nor run under the boxes beside them.
     const int groupWidth = f->GroupBox2->Width();
     const struct {

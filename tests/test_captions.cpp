@@ -1,5 +1,6 @@
 // Every caption fits its control at the control's own place and size, in the
 // font the program uses.
+#include "adtools/adwizard.h"
 #include "extras/howtostart.h"
 #include "extras/questions.h"
 #include "extras/tips.h"
@@ -87,13 +88,28 @@ public:
     }
 };
 
+// Every form of the application as it is created, and the Ad-Wizard at each
+// of its steps (its prompt and its button change from step to step).
 TEST_F(CaptionsTest, EveryCaptionFitsItsControl)
 {
-    for (TForm* f : std::initializer_list<TForm*>{Form1, Form3, Form9, Form2, Form11}) {
+    ASSERT_EQ(Application->Forms().size(), 9u);
+    for (TForm* f : Application->Forms()) {
         SCOPED_TRACE(f->Name().toStdString());
         const QStringList cut = cutCaptions(f);
         EXPECT_TRUE(cut.isEmpty()) << cut.join('\n').toStdString();
     }
+
+    Form10->Show();
+    const QString answers[] = {"", "captions", "Title", "Description", "http://www.mysite.example", "me@mysite.example"};
+    for (const QString& answer : answers) {
+        Form10->Edit1->SetText(answer);
+        Form10->BitBtn1->Click();
+        SCOPED_TRACE(Form10->BitBtn1->Caption().toStdString());
+        const QStringList cut = cutCaptions(Form10);
+        EXPECT_TRUE(cut.isEmpty()) << cut.join('\n').toStdString();
+    }
+    EXPECT_EQ(Form10->BitBtn1->Caption(), QStringLiteral("Finish Setup ->"));
+    EXPECT_TRUE(ErrorTexts().empty());
 }
 
 TEST_F(CaptionsTest, TheCheckFindsACutCaption)

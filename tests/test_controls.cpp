@@ -6,6 +6,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenuBar>
+#include <QPointer>
 #include <QTest>
 #include <QWidget>
 
@@ -84,3 +86,38 @@ TEST_F(PasteIntoAdField, LongPasteFillsTheFieldToItsLimit)
 }
 
 }  // namespace
+
+// A main menu owns its bar until a form takes it; from then on the form's
+// window does. Either way the bar goes exactly once, whichever of menu and
+// form goes first.
+TEST(MainMenuBar, OwnedBeforeAndAfterAFormTakesIt)
+{
+    {
+        auto menu = std::make_unique<TMainMenu>(QStringLiteral("Loose"));
+        menu->Add(QStringLiteral("File1"), QStringLiteral("&File"))->Add(QStringLiteral("Exit1"), QStringLiteral("&Exit"));
+        menu->Build();
+        const QPointer<QMenuBar> bar = menu->Bar();
+        menu.reset();
+        EXPECT_TRUE(bar.isNull()) << "the bar outlived a menu never given to a form";
+    }
+    for (bool formFirst : {false, true}) {
+        SCOPED_TRACE(formFirst);
+        auto form = std::make_unique<TForm>(QStringLiteral("Owner"));
+        auto menu = std::make_unique<TMainMenu>(QStringLiteral("Main"));
+        menu->Add(QStringLiteral("Help1"), QStringLiteral("&Help"));
+        menu->Build();
+        form->SetMenu(menu.get());
+        const QPointer<QMenuBar> bar = menu->Bar();
+        EXPECT_EQ(bar->window(), form->Handle());
+        if (formFirst) {
+            form.reset();
+            EXPECT_TRUE(bar.isNull());
+            menu.reset();
+        } else {
+            menu.reset();
+            EXPECT_FALSE(bar.isNull()) << "the form's window owns it now";
+            form.reset();
+            EXPECT_TRUE(bar.isNull());
+        }
+    }
+}

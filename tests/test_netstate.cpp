@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <cstdlib>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -316,12 +317,34 @@ TEST(Netstate, ProxyIgnoredWhenEmptyOrUnrelated) {
     EXPECT_EQ(flags, 0u);
 }
 
-TEST(Netstate, RealMachineDoesNotCrash) {
-    unsigned flags = 0xFFFFFFFF;
-    netstate::ReadConnectedState(flags);
-    EXPECT_EQ(flags & ~unsigned(ModemBit | LanBit | ProxyBit), 0u)
-        << "only defined bits, and never modem-busy on Linux";
-}
+// Sets http_proxy alone among the proxy variables; puts them all back after.
+class ProxyEnvironment {
+public:
+    ProxyEnvironment() {
+        for (const char* var : kVars)
+            if (const char* v = ::getenv(var)) saved_[var] = v;
+    }
+    ~ProxyEnvironment() {
+        for (const char* var : kVars) {
+            auto it = saved_.find(var);
+            if (it == saved_.end())
+                ::unsetenv(var);
+            else
+                ::setenv(var, it->second.c_str(), 1);
+        }
+    }
+    ProxyEnvironment(const ProxyEnvironment&) = delete;
+    ProxyEnvironment& operator=(const ProxyEnvironment&) = delete;
+    void Set(const char* httpProxy) {
+        for (const char* var : kVars) ::unsetenv(var);
+        if (httpProxy) ::setenv("http_proxy", httpProxy, 1);
+    }
+
+private:
+    static constexpr const char* kVars[] = {"http_proxy", "https_proxy", "HTTP_PROXY",
+                                            "HTTPS_PROXY", "all_proxy",  "ALL_PROXY"};
+    std::map<std::string, std::string> saved_;
+};
 
 class ProviderTest : public ::testing::Test {
 protected:
@@ -340,11 +363,19 @@ TEST_F(ProviderTest, FakeIsUsedAndEmptyRestoresReal) {
     EXPECT_EQ(flags, ModemBit | ModemBusyBit);
     EXPECT_EQ(calls, 1);
 
+    // The real reader again: its proxy bit follows this process's environment,
+    // the one part of the machine's state the test sets (whether the machine
+    // is online is left alone).
     netstate::SetProvider({});
-    unsigned realFlags = 0, viaSeam = 0xFFFFFFFF;
-    const bool real = netstate::ReadConnectedState(realFlags);
-    EXPECT_EQ(netstate::InternetGetConnectedState(viaSeam), real);
-    EXPECT_EQ(viaSeam, realFlags);
+    ProxyEnvironment env;
+    for (bool proxy : {true, false, true}) {
+        SCOPED_TRACE(proxy);
+        env.Set(proxy ? "http://proxy.example:3128" : nullptr);
+        unsigned viaSeam = 0xFFFFFFFF;
+        netstate::InternetGetConnectedState(viaSeam);
+        EXPECT_EQ(viaSeam & ProxyBit, proxy ? unsigned(ProxyBit) : 0u);
+        EXPECT_EQ(viaSeam & ModemBusyBit, 0u);
+    }
     EXPECT_EQ(calls, 1);
 }
 

@@ -80,7 +80,7 @@ TEST(DefaultHandler, AddsFullStopAfterLettersAndDigits)
         {"What?", "What?."},  // '?' comes after '.' in the character order
     };
     for (const auto& c : cases)
-        EXPECT_EQ(TApplication::ExceptionText(QString::fromLatin1(c.in)), QString::fromLatin1(c.out));
+        EXPECT_EQ(ExceptionText(QString::fromLatin1(c.in)), QString::fromLatin1(c.out));
 }
 
 TEST(StringList, IndexErrorsNameTheIndex)

@@ -1,11 +1,15 @@
 // Timers as the system's own: precise, never fired inside their own handler,
 // and a raising handler's box opened once the handler has returned.
+#include "platform/dispatch.h"
 #include "platform/forms.h"
 #include "platform/sysutils.h"
 #include "platform/timers.h"
 #include "tests/support/harness.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QTest>
+#include <QTimer>
 #include <vector>
 
 namespace {
@@ -101,20 +105,56 @@ TEST(PostedCall, OutsideVirtualTimeRunsInTheMessageLoop)
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
 }
 
+// Catches the system timer that delivers a tick: the QTimer whose timer event
+// is being delivered while a timer's handler runs.
+class TickSource : public QObject {
+public:
+    TickSource() { QCoreApplication::instance()->installEventFilter(this); }
+    ~TickSource() override { QCoreApplication::instance()->removeEventFilter(this); }
+    QTimer* delivering = nullptr;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Timer)
+            if (auto* t = qobject_cast<QTimer*>(o))
+                delivering = t;
+        return false;
+    }
+};
+
+// Outside virtual time each timer runs on a precise system timer (a step is
+// ten seconds, not 9.5 to 10.5), also after it was switched off and on again
+// and when it starts switched off. Read from Qt: the timer's own type and the
+// one the event dispatcher holds for it.
 TEST(TimerAccuracy, SystemTimersArePrecise)
 {
     ASSERT_FALSE(virtualtime::Active());
-    for (int interval : {10, 1000, 10000}) {
-        TTimer t(interval, true);
-        EXPECT_TRUE(t.Precise()) << interval;
-        // Switching off and on again keeps it precise.
-        t.SetEnabled(false);
+    const int interval = 5;
+    enum class Start { On, OffAndOnAgain, SwitchedOnLater };
+    for (Start start : {Start::On, Start::OffAndOnAgain, Start::SwitchedOnLater}) {
+        SCOPED_TRACE(static_cast<int>(start));
+        TickSource source;
+        TTimer t(interval, start != Start::SwitchedOnLater);
+        QTimer* system = nullptr;
+        t.OnTimer = [&] {
+            system = source.delivering;
+            t.SetEnabled(false);
+        };
+        if (start == Start::OffAndOnAgain)
+            t.SetEnabled(false);
         t.SetEnabled(true);
-        EXPECT_TRUE(t.Precise()) << interval;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return system != nullptr; }, 5000));
+        EXPECT_EQ(system->timerType(), Qt::PreciseTimer);
+        EXPECT_EQ(system->interval(), interval);
+
+        // Running again: the dispatcher's own record of it.
+        t.SetEnabled(true);
+        const auto registered = QAbstractEventDispatcher::instance()->registeredTimers(system);
+        ASSERT_EQ(registered.size(), 1);
+        EXPECT_EQ(registered[0].timerType, Qt::PreciseTimer);
+        EXPECT_EQ(registered[0].interval, interval);
     }
-    TTimer off(10000, false);
-    off.SetEnabled(true);
-    EXPECT_TRUE(off.Precise());
 }
 
 }  // namespace

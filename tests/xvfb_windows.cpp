@@ -1,7 +1,8 @@
 // The whole program on a real X display (a virtual one in CI): the splash,
 // the hand-over, every page, and every button and menu item that opens a
-// window, clicked with the mouse at its place. Each window is pictured when
-// TARNFLY_SHOTS names a folder.
+// window, clicked with the mouse at its place. Each window and each menu is
+// also read back from the screen, which must show what the widget paints.
+// Each window is pictured when TARNFLY_SHOTS names a folder.
 #include "adtools/admanager.h"
 #include "adtools/adwizard.h"
 #include "adtools/autopost.h"
@@ -47,6 +48,61 @@ void picture(QWidget* window, const QString& name)
         s->grabWindow(0).save(QStringLiteral("%1/screen_%2.png").arg(out, name));
 }
 
+// What the screen shows at the widget's place, read from the root window.
+QImage onScreen(QWidget* w)
+{
+    QScreen* s = QGuiApplication::primaryScreen();
+    if (!s)
+        return {};
+    const QPoint at = w->mapToGlobal(QPoint(0, 0));
+    return s->grabWindow(0, at.x(), at.y(), w->width(), w->height()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Empty when the screen shows, at the widget's place, what the widget paints;
+// otherwise what differs. The screen may lag a paint behind, so both are read
+// again until they agree or two seconds have passed.
+QString screenMismatch(QWidget* w)
+{
+    QString why;
+    const bool same = QTest::qWaitFor(
+        [&] {
+            const QImage painted = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const QImage shown = onScreen(w);
+            if (painted.size() != shown.size()) {
+                why = QStringLiteral("%1: painted %2x%3, the screen gives %4x%5")
+                          .arg(w->objectName())
+                          .arg(painted.width())
+                          .arg(painted.height())
+                          .arg(shown.width())
+                          .arg(shown.height());
+                return false;
+            }
+            int differ = 0;
+            QPoint first;
+            for (int y = 0; y < painted.height(); ++y) {
+                const auto* a = reinterpret_cast<const QRgb*>(painted.constScanLine(y));
+                const auto* b = reinterpret_cast<const QRgb*>(shown.constScanLine(y));
+                for (int x = 0; x < painted.width(); ++x)
+                    if ((a[x] ^ b[x]) & 0xFFFFFF) {
+                        if (differ++ == 0)
+                            first = QPoint(x, y);
+                    }
+            }
+            if (differ == 0)
+                return true;
+            why = QStringLiteral("%1: %2 of %3 pixels differ from the screen, the first at (%4,%5): painted %6, shown %7")
+                      .arg(w->objectName())
+                      .arg(differ)
+                      .arg(painted.width() * painted.height())
+                      .arg(first.x())
+                      .arg(first.y())
+                      .arg(QColor(painted.pixel(first)).name(), QColor(shown.pixel(first)).name());
+            return false;
+        },
+        2000);
+    return same ? QString() : why;
+}
+
 bool exposed(TForm* f)
 {
     return QTest::qWaitForWindowExposed(f->Handle(), 5000);
@@ -76,6 +132,7 @@ bool chooseFromMenu(TMenuItem* top, TMenuItem* item)
         return false;
     if (!QTest::qWaitForWindowExposed(menu, 5000))
         return false;
+    EXPECT_EQ(screenMismatch(menu), QString()) << item->Name().toStdString();
     clickAt(menu, menu->actionGeometry(item->Action()).center());
     return QTest::qWaitFor([menu] { return !menu->isVisible(); }, 5000);
 }
@@ -106,12 +163,14 @@ TEST_F(WholeProgram, EveryWindowOpensFromItsPlaces)
 {
     CreateForms();
     ASSERT_TRUE(exposed(Form3));
+    EXPECT_EQ(screenMismatch(Form3->Handle()), QString());
     picture(Form3->Handle(), QStringLiteral("splash"));
 
     Advance(5000);
     ASSERT_FALSE(Form3->Visible());
     ASSERT_TRUE(exposed(Form1));
     ASSERT_TRUE(exposed(Form9));
+    EXPECT_EQ(screenMismatch(Form9->Handle()), QString());
     picture(Form9->Handle(), QStringLiteral("tips"));
     Form9->Hide();
 
@@ -119,6 +178,7 @@ TEST_F(WholeProgram, EveryWindowOpensFromItsPlaces)
     for (int i = 0; i < tabs->count(); ++i) {
         clickAt(tabs->tabBar(), tabs->tabBar()->tabRect(i).center());
         ASSERT_EQ(tabs->currentIndex(), i);
+        EXPECT_EQ(screenMismatch(Form1->Handle()), QString()) << "page " << i + 1;
         picture(Form1->Handle(), QStringLiteral("main_page%1").arg(i + 1));
     }
 
@@ -165,6 +225,7 @@ TEST_F(WholeProgram, EveryWindowOpensFromItsPlaces)
         open();
         ASSERT_TRUE(o.target->Visible());
         ASSERT_TRUE(exposed(o.target));
+        EXPECT_EQ(screenMismatch(o.target->Handle()), QString());
         EXPECT_TRUE(Form1->Visible());
         EXPECT_EQ(shown[o.target], before + 1);
         if (!pictured.contains(o.target->Name())) {
@@ -188,6 +249,7 @@ TEST_F(WholeProgram, EveryWindowOpensFromItsPlaces)
     // The About box, as the user sees it: pictured, then closed with its OK.
     dialogs::SetHandler({});
     bool sawAbout = false;
+    QString aboutMismatch;
     QTimer poll;
     poll.setInterval(50);
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -196,6 +258,7 @@ TEST_F(WholeProgram, EveryWindowOpensFromItsPlaces)
             if (!box || !box->isVisible())
                 continue;
             sawAbout = true;
+            aboutMismatch = screenMismatch(box);
             picture(box, QStringLiteral("about"));
             box->button(QMessageBox::Ok)->click();
         }
@@ -210,5 +273,34 @@ TEST_F(WholeProgram, EveryWindowOpensFromItsPlaces)
     ASSERT_TRUE(chooseFromMenu(Form1->Help2, Form1->About1));
     poll.stop();
     EXPECT_TRUE(sawAbout);
+    EXPECT_EQ(aboutMismatch, QString());
     EXPECT_EQ(pictured.size(), 6) << pictured.join(' ').toStdString();
+}
+
+// The screen check itself: a window that is shown but whose paint never
+// reaches the screen is reported; the same window on the screen is not.
+TEST_F(WholeProgram, ScreenCheckReportsAWindowThatNeverReachesTheScreen)
+{
+    for (bool reachesScreen : {false, true}) {
+        SCOPED_TRACE(reachesScreen);
+        QWidget w;
+        w.setObjectName(QStringLiteral("Painted"));
+        w.setAttribute(Qt::WA_DontShowOnScreen, !reachesScreen);
+        w.setAutoFillBackground(true);
+        QPalette p = w.palette();
+        p.setColor(QPalette::Window, QColor(0, 102, 153));
+        w.setPalette(p);
+        w.setGeometry(100, 100, 200, 120);
+        w.show();
+        if (reachesScreen) {
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, 5000));
+        }
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(w.isVisible());
+        const QString mismatch = screenMismatch(&w);
+        if (reachesScreen)
+            EXPECT_EQ(mismatch, QString());
+        else
+            EXPECT_TRUE(mismatch.contains(QLatin1String("pixels differ"))) << mismatch.toStdString();
+    }
 }

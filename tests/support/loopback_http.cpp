@@ -97,3 +97,9 @@ bool LoopbackHttpServer::WaitForRequests(int count, int ms)
     }
     return d->requests.size() >= count;
 }
+
+QByteArray LoopbackHttpServer::LastRequestPage(const QByteArray& path) const
+{
+    return "<html><head><link rel=\"icon\" href=\"data:,\"></head><body><script>location.href = '" +
+           BaseUrl().toUtf8() + path + "';</script></body></html>";
+}

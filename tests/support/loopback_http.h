@@ -32,6 +32,9 @@ public:
     const QList<HttpRequest>& Requests() const;
     // Runs the event loop until `count` requests arrived or `ms` passed (real time).
     bool WaitForRequests(int count, int ms);
+    // A page whose one request is GET `path` here. Loaded after the pages
+    // under test, it ends their requests: a stray one arrives before it.
+    QByteArray LastRequestPage(const QByteArray& path) const;
 
 private:
     struct Impl;
