@@ -13,28 +13,27 @@
 #include "platform/timers.h"
 
 #include <QApplication>
-#include <QCoreApplication>
-#include <QOpenGLContext>
 #include <QQuickWindow>
 #include <QFont>
 #include <QIcon>
+#include <QLoggingCategory>
 #include <QStyleFactory>
-
-QT_BEGIN_NAMESPACE
-Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
-QT_END_NAMESPACE
 
 void PrepareApplication()
 {
-    // The widgets paint in software, and the hidden browser's pages are never
-    // shown: the engine composites them in software, with no OpenGL of its own.
+    // Nothing the program shows draws with OpenGL: the widgets paint in
+    // software, and the hidden browser's pages are never shown, so the engine
+    // composites them in software. Without a GL integration in the X platform
+    // neither the application nor the engine loads a driver (the engine would
+    // otherwise map the whole Mesa stack at its first page). A user's choice
+    // of integration stands.
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) {
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
+        // The engine still asks for a context to share at start-up; that the
+        // platform has none is expected, not worth a warning.
+        QLoggingCategory::setFilterRules(QStringLiteral("qt.qpa.gl.warning=false"));
+    }
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    // When the application starts, the engine makes an OpenGL context for its
-    // views to share unless one is in place; that alone maps the whole OpenGL
-    // stack with its renderer threads. An empty one (never created, never used
-    // with software compositing) stands in. This runs before the engine's own
-    // start-up routine, which was registered when its library loaded.
-    qAddPreRoutine([] { qt_gl_set_global_share_context(new QOpenGLContext(QCoreApplication::instance())); });
 }
 
 void InitApplication()

@@ -13,6 +13,7 @@
 #include <QWebEngineRegisterProtocolHandlerRequest>
 #include <QWebEngineSettings>
 
+#include <algorithm>
 #include <unistd.h>
 
 namespace {
@@ -25,10 +26,15 @@ bool& engineEnabled()
 
 const char kFlagsVar[] = "QTWEBENGINE_CHROMIUM_FLAGS";
 
-bool chromiumFlagGiven(const QString& flag)
+// The flag as a word of the engine's flags or of the command line; with
+// `anyValue`, also as "flag=value".
+bool chromiumFlagGiven(const QString& flag, bool anyValue = false)
 {
-    return qEnvironmentVariable(kFlagsVar).split(QLatin1Char(' '), Qt::SkipEmptyParts).contains(flag) ||
-           QCoreApplication::arguments().contains(flag);
+    const QStringList words =
+        qEnvironmentVariable(kFlagsVar).split(QLatin1Char(' '), Qt::SkipEmptyParts) + QCoreApplication::arguments();
+    const QString withValue = flag + QLatin1Char('=');
+    return std::any_of(words.begin(), words.end(),
+                       [&](const QString& w) { return w == flag || (anyValue && w.startsWith(withValue)); });
 }
 
 // The page never shows anything and never opens anything of its own.
@@ -110,13 +116,25 @@ void TWebBrowser::startEngine()
     if (!problem.isEmpty())
         throw Exception(problem);
 
+    // The engine reads its flags once, when the first profile is made.
+    QStringList add;
     // A page without a view counts as hidden, and hidden pages get their
     // script timers slowed to once a second; submission pages rely on timers.
-    // The engine reads its flags once, when the first profile is made.
     const QString noThrottle = QStringLiteral("--disable-background-timer-throttling");
-    if (!chromiumFlagGiven(noThrottle)) {
-        QString flags = qEnvironmentVariable(kFlagsVar);
-        qputenv(kFlagsVar, (flags.isEmpty() ? noThrottle : flags + QLatin1Char(' ') + noThrottle).toLocal8Bit());
+    if (!chromiumFlagGiven(noThrottle))
+        add << noThrottle;
+    // One renderer process serves every page of the run: moving from the
+    // local page to a site and back would otherwise start a new process each
+    // time. The page holds only the generated page and what sites send back,
+    // in a profile that keeps nothing, so sharing the process isolates
+    // nothing worth keeping apart.
+    if (!chromiumFlagGiven(QStringLiteral("--renderer-process-limit"), true))
+        add << QStringLiteral("--renderer-process-limit=1");
+    if (!add.isEmpty()) {
+        const QString flags = qEnvironmentVariable(kFlagsVar);
+        if (!flags.isEmpty())
+            add.prepend(flags);
+        qputenv(kFlagsVar, add.join(QLatin1Char(' ')).toLocal8Bit());
     }
 
     auto e = std::make_unique<Engine>();
