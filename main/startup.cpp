@@ -16,8 +16,21 @@
 #include <QQuickWindow>
 #include <QFont>
 #include <QIcon>
-#include <QLoggingCategory>
 #include <QStyleFactory>
+
+namespace {
+
+QtMessageHandler previousHandler = nullptr;
+
+void quietAboutNoGl(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type == QtWarningMsg && text.contains(QLatin1String("Cannot create platform OpenGL context")))
+        return;
+    if (previousHandler)
+        previousHandler(type, context, text);
+}
+
+}  // namespace
 
 void PrepareApplication()
 {
@@ -29,15 +42,20 @@ void PrepareApplication()
     // of integration stands.
     if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) {
         qputenv("QT_XCB_GL_INTEGRATION", "none");
-        // The engine still asks for a context to share at start-up; that the
-        // platform has none is expected, not worth a warning.
-        QLoggingCategory::setFilterRules(QStringLiteral("qt.qpa.gl.warning=false"));
+        // The engine still asks for a context to share while the application
+        // starts; that the platform has none is expected, not worth a warning.
+        previousHandler = qInstallMessageHandler(quietAboutNoGl);
     }
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 }
 
 void InitApplication()
 {
+    // The application has started: messages go their usual way again.
+    if (previousHandler) {
+        qInstallMessageHandler(previousHandler);
+        previousHandler = nullptr;
+    }
     // The pictures live in a static library; make sure they are linked in.
     Q_INIT_RESOURCE(assets);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
