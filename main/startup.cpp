@@ -13,7 +13,6 @@
 #include "platform/timers.h"
 
 #include <QApplication>
-#include <QQuickWindow>
 #include <QFont>
 #include <QIcon>
 #include <QStyleFactory>
@@ -46,7 +45,9 @@ void PrepareApplication()
         // starts; that the platform has none is expected, not worth a warning.
         previousHandler = qInstallMessageHandler(quietAboutNoGl);
     }
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    // The engine's library loads after the application exists (at the first
+    // navigation); it wants contexts shared, though none is ever made.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
 void InitApplication()
