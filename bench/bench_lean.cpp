@@ -12,6 +12,7 @@
 //     tips window.
 //
 //   build/bench/tarnfly_bench_lean [rounds] [idle seconds]     (3 rounds, 60 s)
+//   LEAN_STEPS=1 also prints each step's navigate -> POST time.
 //
 // Without a display it runs the program on a virtual one (xvfb-run).
 #include "main/startup.h"
@@ -277,6 +278,9 @@ int ChildRun(int argc, char** argv, int sites)
         if (!server.WaitForRequests(i + 1, 30000))
             return 4;
         posts.push_back(t.nsecsElapsed() / 1e6);
+        // Each step on its own, to tell a slow step from a slow process.
+        if (qEnvironmentVariableIsSet("LEAN_STEPS"))
+            std::fprintf(stderr, "step %d %.0f ms\n", i, posts.back());
         Wait(300);
         if (i == 0)
             Put("first_post_ms", posts.front());
