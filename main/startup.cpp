@@ -13,32 +13,50 @@
 #include "platform/timers.h"
 
 #include <QApplication>
-#include <QCoreApplication>
-#include <QOpenGLContext>
-#include <QQuickWindow>
 #include <QFont>
 #include <QIcon>
 #include <QStyleFactory>
 
-QT_BEGIN_NAMESPACE
-Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
-QT_END_NAMESPACE
+namespace {
+
+QtMessageHandler previousHandler = nullptr;
+
+void quietAboutNoGl(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type == QtWarningMsg && text.contains(QLatin1String("Cannot create platform OpenGL context")))
+        return;
+    if (previousHandler)
+        previousHandler(type, context, text);
+}
+
+}  // namespace
 
 void PrepareApplication()
 {
-    // The widgets paint in software, and the hidden browser's pages are never
-    // shown: the engine composites them in software, with no OpenGL of its own.
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    // When the application starts, the engine makes an OpenGL context for its
-    // views to share unless one is in place; that alone maps the whole OpenGL
-    // stack with its renderer threads. An empty one (never created, never used
-    // with software compositing) stands in. This runs before the engine's own
-    // start-up routine, which was registered when its library loaded.
-    qAddPreRoutine([] { qt_gl_set_global_share_context(new QOpenGLContext(QCoreApplication::instance())); });
+    // Nothing the program shows draws with OpenGL: the widgets paint in
+    // software, and the hidden browser's pages are never shown, so the engine
+    // composites them in software. Without a GL integration in the X platform
+    // neither the application nor the engine loads a driver (the engine would
+    // otherwise map the whole Mesa stack at its first page). A user's choice
+    // of integration stands.
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) {
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
+        // The engine still asks for a context to share while the application
+        // starts; that the platform has none is expected, not worth a warning.
+        previousHandler = qInstallMessageHandler(quietAboutNoGl);
+    }
+    // The engine's library loads after the application exists (at the first
+    // navigation); it wants contexts shared, though none is ever made.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
 void InitApplication()
 {
+    // The application has started: messages go their usual way again.
+    if (previousHandler) {
+        qInstallMessageHandler(previousHandler);
+        previousHandler = nullptr;
+    }
     // The pictures live in a static library; make sure they are linked in.
     Q_INIT_RESOURCE(assets);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));

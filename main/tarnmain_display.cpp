@@ -1,6 +1,10 @@
 // Activity sweep, blinking lamps, clock and connection poll.
 #include "main/tarnmain.h"
+#include "platform/forms.h"
 #include "platform/sysutils.h"
+
+#include <QEvent>
+#include <QWidget>
 
 namespace {
 
@@ -16,7 +20,90 @@ TColor nextSweepColour(TColor c)
     return next > 0xFFFFFF ? (c | kBlueMax) : next;
 }
 
+constexpr qint64 kBlinkMs = 800;
+
+// Pauses the lamp timer while none of its lamps can be seen (another page in
+// front, the window hidden or minimised): an idle window then wakes for the
+// clock alone. When the lamps can be seen again they get the phase the
+// missed ticks would have left. Until the window is first shown the timer
+// runs as defined.
+class LampWatch : public QObject {
+public:
+    static constexpr const char* kName = "LampWatch";
+
+    LampWatch(TForm1* form, QWidget* lampPage) : QObject(lampPage), form_(form), page_(lampPage)
+    {
+        setObjectName(QString::fromLatin1(kName));
+        lastTick_ = sysclock::Now();
+        page_->installEventFilter(this);
+        page_->window()->installEventFilter(this);
+    }
+
+    void Ticked() { lastTick_ = sysclock::Now(); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        switch (e->type()) {
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::WindowStateChange:
+            // Looked at from the event loop: the window also hides while it
+            // is destroyed, after the timer has gone, and the watch with it.
+            if (!pending_) {
+                pending_ = true;
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        pending_ = false;
+                        Dispatch([this] { update(); });
+                    },
+                    Qt::QueuedConnection);
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    bool seen() const { return page_->isVisible() && !page_->window()->isMinimized(); }
+
+    void update()
+    {
+        if (page_->window()->isVisible())
+            shown_ = true;
+        if (!shown_)
+            return;
+        TTimer* t = form_->Timer6;
+        if (!seen()) {
+            t->SetEnabled(false);
+            return;
+        }
+        if (t->Enabled())
+            return;
+        // An odd number of missed ticks flips the phase once; an even number
+        // leaves it, with the submitting lamp as the flag is now.
+        const qint64 missed = lastTick_.msecsTo(sysclock::Now()) / kBlinkMs;
+        for (qint64 i = 0; i < (missed == 0 ? 0 : missed % 2 ? 1 : 2); ++i)
+            form_->Timer6Timer();
+        t->SetEnabled(true);
+    }
+
+    TForm1* form_;
+    QWidget* page_;
+    QDateTime lastTick_;
+    bool shown_ = false;
+    bool pending_ = false;
+};
+
 }  // namespace
+
+void WatchLampVisibility(TForm1* form)
+{
+    new LampWatch(form, form->TabSheet2->Page());
+}
 
 void TForm1::Timer2Timer()
 {
@@ -38,6 +125,9 @@ void TForm1::Timer5Timer()
 
 void TForm1::Timer6Timer()
 {
+    if (auto* watch = TabSheet2->Page()->findChild<QObject*>(QString::fromLatin1(LampWatch::kName),
+                                                             Qt::FindDirectChildrenOnly))
+        static_cast<LampWatch*>(watch)->Ticked();
     if (Run.BlinkPhase == 0) {
         Image12->SetVisible(Run.SubmittingFlag);
         Image13->Show();

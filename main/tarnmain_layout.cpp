@@ -81,6 +81,9 @@ TStatusBar* makeStatusBar(TForm* f, QWidget* page, const char* name)
 }
 }  // namespace
 
+// Lets the lamp timer rest while its lamps can't be seen (tarnmain_display.cpp).
+void WatchLampVisibility(TForm1* form);
+
 QStringList AdSections()
 {
     return {QStringLiteral("Business"), QStringLiteral("Computers"), QStringLiteral("Education"),
@@ -127,6 +130,10 @@ void TForm1::buildLayout()
     Label6 = makeLabel(this, p1, "Label6", QStringLiteral("Built: 10th May 2006"), 8, 24);
     Label10 = makeLabel(this, p1, "Label10", QStringLiteral("Label10"), 216, 32, 193, 13);
     Label10->SetCentred(true);
+    // A fixed size: the clock's text changes every second, and a label that
+    // may change size makes the page lay itself out and repaint the tab row
+    // and frame along with it.
+    Label10->Widget()->setFixedSize(193, 13);
     Label15 = makeLabel(this, p1, "Label15", QStringLiteral("Selected Advertisement:"), 264, 64, 121, 13);
     Label15->SetCentred(true);
     Edit6 = makeEdit(this, p1, "Edit6", 264, 80, 121, 21);
@@ -242,6 +249,7 @@ void TForm1::buildLayout()
     Image17->SetStretch(true);
     Image9 = makeImage(this, p3, "Image9", "banner.png", 120, 328, 377, 129);
     StatusBar3 = makeStatusBar(this, p3, "StatusBar3");
+    WatchLampVisibility(this);
 
     // ---- page 4 "Settings and Options"
     QWidget* p4 = TabSheet3->Page();

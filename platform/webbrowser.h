@@ -7,6 +7,7 @@
 #include <memory>
 
 class QWebEnginePage;
+class WebEngineHost;
 
 class TWebBrowser {
 public:
@@ -39,9 +40,8 @@ public:
     static QString EngineStartProblem();
 
 private:
-    struct Engine;
     void startEngine();
-    std::unique_ptr<Engine> engine_;
+    std::unique_ptr<WebEngineHost> engine_;
     QString last_;
     int navigations_ = 0;
 };

@@ -6,7 +6,9 @@
 #include "platform/webbrowser.h"
 #include "tests/support/harness.h"
 
+#include <QCoreApplication>
 #include <QImage>
+#include <QWidget>
 #include <vector>
 
 namespace {
@@ -29,6 +31,9 @@ protected:
         f = Form1;
         boxes.clear();
     }
+
+    // Lets the window's queued reactions (to being shown, hidden, minimised) run.
+    static void Settle() { QCoreApplication::processEvents(); }
 
     TColor Px(int x, int y) { return f->Image4->Canvas().Pixel(x, y); }
 
@@ -161,6 +166,8 @@ TEST_F(DisplayTest, EachStepRestartsTheSweep)
 TEST_F(DisplayTest, LampsBlinkInTwoPhases)
 {
     Open();
+    // The lamps' page in front, so they stay in sight once the window shows.
+    f->PageControl1->SetActivePage(f->TabSheet2);
     EXPECT_FALSE(f->Image12->Visible());
     EXPECT_FALSE(f->Image13->Visible());
     struct Tick {
@@ -187,6 +194,61 @@ TEST_F(DisplayTest, LampsBlinkInTwoPhases)
         EXPECT_EQ(f->Image12->Visible(), t.submittingLamp);
         EXPECT_EQ(f->Image13->Visible(), t.systemsLamp);
         EXPECT_EQ(f->Run.BlinkPhase, t.phaseAfter);
+    }
+}
+
+// The lamp timer rests while its lamps can't be seen; in sight again, they
+// show the phase the missed ticks would have left.
+TEST_F(DisplayTest, LampsRestUnseenAndComeBackInPhase)
+{
+    Open();
+    Advance(5000);  // the hand-over shows the main window with page 1: ticks 1 to 6 ran
+    ASSERT_TRUE(f->Visible());
+    Settle();
+    EXPECT_FALSE(f->Timer6->Enabled());
+    EXPECT_EQ(f->Run.BlinkPhase, 0);
+
+    struct Step {
+        qint64 away;       // ms passed while unseen
+        bool flag;         // SubmittingFlag meanwhile
+        bool minimise;     // unseen by a minimised window instead of another page
+        int phase;         // phase when seen again
+    };
+    // After the first, each step starts resting right after a tick.
+    const Step steps[] = {
+        {2500, false, false, 1},  // last tick at 4800 ms, 3 missed by 7500 ms: lit
+        {700, true, false, 0},    // none missed: still dark, flag or not
+        {1700, true, false, 1},   // from lit, 2 missed: dark, then lit with the flag as it is now
+        {800, false, true, 1},    // from dark, 1 missed: lit
+    };
+    int n = 0;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(++n);
+        f->Run.SubmittingFlag = s.flag;
+        Advance(s.away);
+        EXPECT_FALSE(f->Timer6->Enabled());
+        if (s.minimise) {
+            f->PageControl1->SetActivePage(f->TabSheet2);
+            f->Handle()->showMinimized();
+            Settle();
+            EXPECT_FALSE(f->Timer6->Enabled());
+            f->Handle()->showNormal();
+        } else {
+            f->PageControl1->SetActivePage(f->TabSheet2);
+        }
+        Settle();
+        EXPECT_TRUE(f->Timer6->Enabled());
+        EXPECT_EQ(f->Run.BlinkPhase, s.phase);
+        EXPECT_EQ(f->Image13->Visible(), s.phase == 1);
+        EXPECT_EQ(f->Image12->Visible(), s.phase == 1 && s.flag);
+        // In sight it blinks on, a full period from now.
+        Advance(799);
+        EXPECT_EQ(f->Run.BlinkPhase, s.phase);
+        Advance(1);
+        EXPECT_EQ(f->Run.BlinkPhase, 1 - s.phase);
+        f->PageControl1->SetActivePage(f->TabSheet1);
+        Settle();
+        EXPECT_FALSE(f->Timer6->Enabled());
     }
 }
 

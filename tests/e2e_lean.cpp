@@ -1,0 +1,186 @@
+// What a run costs the machine: no OpenGL library in any of the program's
+// processes, and one renderer process for the whole run. On an X display when
+// there is one to be had (a virtual one through xvfb-run), since the OpenGL
+// stack comes in through the X platform.
+#include "main/tarnmain.h"
+#include "tests/support/harness.h"
+#include "tests/support/loopback_http.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kWaitMs = 20000;
+const char kChildVar[] = "TARNFLY_LEAN_CHILD";
+
+// Parts of the names of OpenGL drivers and of what they load.
+const char* const kGlLibraries[] = {"/libGL.so", "/libGLX_", "/libEGL_", "libglapi", "_dri.so", "swrast",
+                                    "libLLVM", "libgallium", "libvulkan"};
+
+QByteArray ReadProc(qint64 pid, const char* what)
+{
+    std::ifstream f("/proc/" + std::to_string(pid) + "/" + what, std::ios::binary);
+    return QByteArray::fromStdString(std::string(std::istreambuf_iterator<char>(f), {}));
+}
+
+// This process and all its descendants.
+QList<qint64> ProcessTree()
+{
+    QMap<qint64, qint64> parent;
+    for (const QString& name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool ok = false;
+        const qint64 pid = name.toLongLong(&ok);
+        if (!ok)
+            continue;
+        const QByteArray stat = ReadProc(pid, "stat");
+        const qsizetype close = stat.lastIndexOf(')');
+        if (close < 0)
+            continue;
+        const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+        if (fields.size() > 1)
+            parent[pid] = fields[1].toLongLong();
+    }
+    QList<qint64> tree{::getpid()};
+    for (qsizetype i = 0; i < tree.size(); ++i)
+        for (auto it = parent.cbegin(); it != parent.cend(); ++it)
+            if (it.value() == tree[i])
+                tree << it.key();
+    return tree;
+}
+
+// "pid: library" for every OpenGL library mapped in the process tree.
+std::set<std::string> GlMapped()
+{
+    std::set<std::string> out;
+    for (qint64 pid : ProcessTree())
+        for (const QByteArray& line : ReadProc(pid, "maps").split('\n'))
+            for (const char* lib : kGlLibraries)
+                if (line.contains(lib))
+                    out.insert(std::to_string(pid) + ": " + line.mid(line.indexOf('/')).toStdString());
+    return out;
+}
+
+bool IsZygote(qint64 pid)
+{
+    return ReadProc(pid, "cmdline").split('\0').contains("--type=zygote");
+}
+
+qint64 ParentOf(qint64 pid)
+{
+    const QByteArray stat = ReadProc(pid, "stat");
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() : -1;
+}
+
+// Renderers are forked from the engine's zygote and keep its command line.
+bool IsRenderer(qint64 pid)
+{
+    return IsZygote(pid) && IsZygote(ParentOf(pid));
+}
+
+class LeanE2eTest : public AppTest {
+protected:
+    // n sites whose pages post to the server; each reply is a page of its own.
+    void WriteSites(int n)
+    {
+        WriteSampleData(n);
+        const QByteArray base = server.BaseUrl().toUtf8();
+        QByteArray values;
+        for (int i = 0; i < n; ++i) {
+            const QByteArray k = QByteArray::number(i);
+            values += "<!--" + k + "-->\r\n";
+            values += "<html><body><form id=\"f\" method=\"post\" action=\"" + base + "/post/" + k + "\">\r\n";
+            values += "<input type=\"hidden\" name=\"title\" value=\"AAAA\"></form>\r\n";
+            values += "<script>document.getElementById('f').submit();</script></body></html>\r\n";
+            server.SetReply("/post/" + k, HttpReply{200, "text/html",
+                                                    "<html><head><link rel=\"icon\" href=\"data:,\"></head>"
+                                                    "<body><canvas></canvas><script>document.querySelector('canvas')"
+                                                    ".getContext('webgl');</script>ok</body></html>",
+                                                    {}});
+        }
+        values += "<!--" + QByteArray::number(n) + "-->\r\n";
+        WriteFile(QStringLiteral("values.txt"), values);
+    }
+
+    // Looks at the process tree now.
+    void Look()
+    {
+        for (const std::string& m : GlMapped())
+            gl.insert(m);
+        for (qint64 pid : ProcessTree())
+            if (IsRenderer(pid))
+                renderers.insert(pid);
+    }
+
+    LoopbackHttpServer server;
+    std::set<std::string> gl;
+    std::set<qint64> renderers;
+};
+
+TEST_F(LeanE2eTest, NoOpenGlAndOneRendererThroughARun)
+{
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+    if (!qEnvironmentVariableIsSet(kChildVar) && !xvfb.isEmpty()) {
+        // The same test in a process of its own on a virtual X display, with
+        // the engine's flags as the program gets them (no --disable-gpu).
+        QStringList flags = qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").split(' ', Qt::SkipEmptyParts);
+        flags.removeAll(QStringLiteral("--disable-gpu"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kChildVar), QStringLiteral("1"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), flags.join(' '));
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(xvfb, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1024x768x24"),
+                           QCoreApplication::applicationFilePath(),
+                           QStringLiteral("--gtest_filter=LeanE2eTest.NoOpenGlAndOneRendererThroughARun")});
+        ASSERT_TRUE(child.waitForFinished(180000));
+        const QByteArray out = child.readAll();
+        EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+        EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+        return;
+    }
+
+    SetOnline(true, 2);
+    WriteSites(3);
+    Look();
+    CreateForms();
+    ASSERT_NE(Form1, nullptr);
+    TForm1* f = Form1;
+    Look();
+    QTimer watch;  // real time: the engine's processes come and go between steps
+    QObject::connect(&watch, &QTimer::timeout, [this] { Look(); });
+    watch.start(15);
+
+    f->button2->Click();
+    ASSERT_TRUE(server.WaitForRequests(1, kWaitMs)) << "site 0 not posted";
+    for (int step = 1; step < 3; ++step) {
+        SCOPED_TRACE(step);
+        Advance(10000);
+        ASSERT_TRUE(server.WaitForRequests(step + 1, kWaitMs)) << "site " << step << " not posted";
+    }
+    server.WaitForRequests(4, 1000);  // the last reply's page runs its script
+    Advance(10000);
+    EXPECT_EQ(f->Label7->Caption(), QStringLiteral("Submission completed successfully!"));
+    watch.stop();
+    Look();
+    DestroyForms();
+    Look();
+
+    EXPECT_EQ(gl, std::set<std::string>{});
+    EXPECT_EQ(renderers.size(), 1u) << "renderer processes started during the run";
+}
+
+}  // namespace
