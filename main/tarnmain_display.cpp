@@ -76,7 +76,7 @@ private:
             shown_ = true;
         if (!shown_)
             return;
-        TTimer* t = form_->Timer6;
+        TTimer* t = form_->Timer6.get();
         if (!seen()) {
             t->SetEnabled(false);
             return;
