@@ -4,6 +4,9 @@
 // timing), and the rounds alternate which side goes first. Prints min / median /
 // max of each, the ratio of the medians (target: at least 1.0 of curl) and the
 // longest gap between two ticks of a 10 ms GUI timer during our download.
+// The client commits the installer to disk before it replaces the earlier one,
+// so curl is also shown with its file synced to disk after the transfer: the
+// same guarantee, measured the same way.
 #include "extras/updatecheck.h"
 #include "platform/forms.h"
 #include "platform/sysutils.h"
@@ -20,6 +23,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -77,6 +82,19 @@ double CurlDownload(const QString& url, const QString& caFile, const QString& ou
     return p.readAllStandardOutput().trimmed().toDouble();
 }
 
+// Seconds to force a written file to disk, or -1.
+double SyncFile(const QString& path)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok ? clock.nsecsElapsed() / 1e9 : -1;
+}
+
 double Median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -114,16 +132,17 @@ int main(int argc, char** argv)
 
     const QString ourFile = dir.filePath(QStringLiteral("setupTnfy.exe"));
     const QString curlFile = dir.filePath(QStringLiteral("curl.out"));
-    std::vector<double> ours, curls;
+    std::vector<double> ours, curls, durableCurls;
     qint64 worstGap = 0;
     int ticks = 0, reports = 0;
     for (int round = 0; round < kRounds; ++round) {
-        double c = 0;
+        double c = 0, sync = 0;
         Ours o;
         // Each side writes a new file, as neither replaces anything then.
         auto runCurl = [&] {
             QFile::remove(curlFile);
             c = CurlDownload(url, server.CaFile(), curlFile);
+            sync = c > 0 ? SyncFile(curlFile) : -1;
         };
         auto runOurs = [&] {
             QFile::remove(ourFile);
@@ -136,9 +155,10 @@ int main(int argc, char** argv)
             runOurs();
             runCurl();
         }
-        if (c <= 0)
+        if (c <= 0 || sync < 0)
             return 1;
         curls.push_back(c);
+        durableCurls.push_back(c + sync);
         ours.push_back(o.seconds);
         worstGap = std::max(worstGap, o.longestGapMs);
         ticks += o.ticks;
@@ -147,14 +167,17 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "a download came out the wrong size\n");
             return 1;
         }
-        std::printf("round %d (%s first): curl %.3f s, update client %.3f s, longest tick gap %lld ms\n", round + 1,
-                    round % 2 == 0 ? "curl" : "client", c, o.seconds, static_cast<long long>(o.longestGapMs));
+        std::printf("round %d (%s first): curl %.3f s (+ sync %.3f s), update client %.3f s, longest tick gap %lld ms\n",
+                    round + 1, round % 2 == 0 ? "curl" : "client", c, sync, o.seconds,
+                    static_cast<long long>(o.longestGapMs));
     }
     PrintRates("curl command line:", curls);
+    PrintRates("curl, then synced:", durableCurls);
     PrintRates("update client:", ours);
     const double ratio = Median(curls) / Median(ours);
     std::printf("ratio:               %.2f of curl, medians (target >= 1.00) %s\n", ratio,
                 ratio >= 1.0 ? "PASS" : "FAIL");
+    std::printf("ratio to curl synced: %.2f, medians\n", Median(durableCurls) / Median(ours));
     std::printf("GUI timer (10 ms):   %d ticks, longest gap %lld ms; %d progress reports shown\n", ticks,
                 static_cast<long long>(worstGap), reports);
     Application->DestroyForms();
