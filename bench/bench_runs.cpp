@@ -133,12 +133,19 @@ void* LargePageMemory(size_t bytes)
 
 // What a plain C program does to read a text file's lines: the whole file
 // into one buffer, and the start of every line (found with memchr) into an
-// array that grows as needed. Returns the number of lines.
-size_t PlainRead(const char* path)
+// array that grows as needed.
+struct PlainLines {
+    char* text = nullptr;
+    size_t* starts = nullptr;
+    size_t lines = 0;
+};
+
+PlainLines PlainRead(const char* path)
 {
+    PlainLines out;
     const int fd = ::open(path, O_RDONLY);
     if (fd < 0)
-        return 0;
+        return out;
     struct stat st {};
     ::fstat(fd, &st);
     const size_t size = static_cast<size_t>(st.st_size);
@@ -165,9 +172,16 @@ size_t PlainRead(const char* path)
         const void* lf = std::memchr(p, '\n', static_cast<size_t>(buf + got - p));
         p = lf ? static_cast<const char*>(lf) + 1 : buf + got;
     }
-    std::free(starts);
-    std::free(buf);
-    return lines;
+    out.text = buf;
+    out.starts = starts;
+    out.lines = lines;
+    return out;
+}
+
+void PlainFree(const PlainLines& l)
+{
+    std::free(l.starts);
+    std::free(l.text);
 }
 
 void Put(const char* key, double value)
@@ -231,7 +245,12 @@ int RunSites(int argc, char** argv, int sites)
 
     // The load beside a plain C reader of the same file (read into a buffer,
     // index the line starts), in alternating rounds so that both see the same
-    // machine; the file is in the page cache for both.
+    // machine; the file is in the page cache for both. Each side's previous
+    // buffers are freed outside its timing, and every large buffer is fresh
+    // memory from the system, as at a first load: a fixed threshold keeps the
+    // allocator from serving one side's big arrays from memory the other
+    // side's last round gave back.
+    ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
     std::vector<double> loads, plain;
     for (int r = 0; r < 15; ++r) {
         {
@@ -244,9 +263,10 @@ int RunSites(int argc, char** argv, int sites)
         {
             QElapsedTimer t;
             t.start();
-            const size_t lines = PlainRead(QFile::encodeName(values).constData());
+            const PlainLines lines = PlainRead(QFile::encodeName(values).constData());
             plain.push_back(t.nsecsElapsed() / 1e6);
-            if (lines == 0)
+            PlainFree(lines);
+            if (lines.lines == 0)
                 return 2;
         }
     }

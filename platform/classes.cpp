@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #ifdef __SSE2__
@@ -15,55 +16,85 @@
 #include <unistd.h>
 
 namespace {
-// The offset of the first CR, LF or non-ASCII byte in [p + i, p + n), or n.
+// Where the line ends and the non-ASCII bytes are in 64-byte blocks, one bit
+// a byte: the split then visits each line end once, not each byte.
+struct BlockMasks {
+    static constexpr int kBlocks = 16;  // 1 KiB a chunk
+    quint64 lf[kBlocks];
+    quint64 cr[kBlocks];
+    quint64 high[kBlocks];
+};
+
+[[maybe_unused]] inline quint64 maskOf(const unsigned char* p, unsigned char c)
+{
+    quint64 m = 0;
+    for (int k = 0; k < 64; ++k)
+        m |= quint64(p[k] == c) << k;
+    return m;
+}
+
 #ifdef __SSE2__
-qsizetype nextSpecialByteSse2(const unsigned char* p, qsizetype i, qsizetype n)
+void blockMasksSse2(const unsigned char* p, int blocks, BlockMasks& m)
 {
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i cr = _mm_set1_epi8('\r');
-    for (; i + 16 <= n; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)), v));
-        if (mask != 0)
-            return i + __builtin_ctz(static_cast<unsigned>(mask));
+    for (int b = 0; b < blocks; ++b, p += 64) {
+        quint64 l = 0, c = 0, h = 0;
+        for (int k = 0; k < 4; ++k) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+            l |= quint64(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)))) << (16 * k);
+            c |= quint64(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)))) << (16 * k);
+            h |= quint64(static_cast<unsigned>(_mm_movemask_epi8(v))) << (16 * k);
+        }
+        m.lf[b] = l;
+        m.cr[b] = c;
+        m.high[b] = h;
     }
-    for (; i < n; ++i)
-        if (p[i] == '\n' || p[i] == '\r' || p[i] >= 0x80)
-            return i;
-    return n;
+}
+
+__attribute__((target("avx2"))) inline quint64 mask64(__m256i lo, __m256i hi)
+{
+    return quint64(static_cast<unsigned>(_mm256_movemask_epi8(lo))) |
+           quint64(static_cast<unsigned>(_mm256_movemask_epi8(hi))) << 32;
 }
 
 // The same 32 bytes at a time, for processors that have AVX2 (the build
 // targets any x86-64, so the choice is made when the program runs).
-__attribute__((target("avx2"))) qsizetype nextSpecialByteAvx2(const unsigned char* p, qsizetype i, qsizetype n)
+__attribute__((target("avx2"))) void blockMasksAvx2(const unsigned char* p, int blocks, BlockMasks& m)
 {
     const __m256i lf = _mm256_set1_epi8('\n');
     const __m256i cr = _mm256_set1_epi8('\r');
-    for (; i + 32 <= n; i += 32) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
-        const unsigned mask = static_cast<unsigned>(
-            _mm256_movemask_epi8(_mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, lf), _mm256_cmpeq_epi8(v, cr)), v)));
-        if (mask != 0)
-            return i + __builtin_ctz(mask);
+    for (int b = 0; b < blocks; ++b, p += 64) {
+        const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+        m.lf[b] = mask64(_mm256_cmpeq_epi8(v0, lf), _mm256_cmpeq_epi8(v1, lf));
+        m.cr[b] = mask64(_mm256_cmpeq_epi8(v0, cr), _mm256_cmpeq_epi8(v1, cr));
+        m.high[b] = mask64(v0, v1);
     }
-    return nextSpecialByteSse2(p, i, n);
 }
 #endif
 
-using SpecialByteScan = qsizetype (*)(const unsigned char*, qsizetype, qsizetype);
+[[maybe_unused]] void blockMasksPlain(const unsigned char* p, int blocks, BlockMasks& m)
+{
+    for (int b = 0; b < blocks; ++b, p += 64) {
+        m.lf[b] = maskOf(p, '\n');
+        m.cr[b] = maskOf(p, '\r');
+        quint64 h = 0;
+        for (int k = 0; k < 64; ++k)
+            h |= quint64(p[k] >> 7) << k;
+        m.high[b] = h;
+    }
+}
 
-SpecialByteScan specialByteScan()
+using BlockMaskScan = void (*)(const unsigned char*, int, BlockMasks&);
+
+BlockMaskScan blockMaskScan()
 {
 #ifdef __SSE2__
-    static const SpecialByteScan scan = __builtin_cpu_supports("avx2") ? nextSpecialByteAvx2 : nextSpecialByteSse2;
+    static const BlockMaskScan scan = __builtin_cpu_supports("avx2") ? blockMasksAvx2 : blockMasksSse2;
     return scan;
 #else
-    return [](const unsigned char* p, qsizetype i, qsizetype n) {
-        for (; i < n; ++i)
-            if (p[i] == '\n' || p[i] == '\r' || p[i] >= 0x80)
-                return i;
-        return n;
-    };
+    return blockMasksPlain;
 #endif
 }
 
@@ -236,6 +267,15 @@ void TStringList::LoadFromFile(const QString& fileName, const LineWatch* watch)
     SetText(ReadTextFile(fileName), watch);
 }
 
+namespace {
+// A line the watch may want: it is short enough, the prefix decides.
+__attribute__((noinline)) void tellWatch(const TStringList::LineWatch& watch, qsizetype index, QByteArrayView line)
+{
+    if (line.startsWith(watch.prefix))
+        watch.found(static_cast<int>(index), line);
+}
+}  // namespace
+
 void TStringList::SetText(QByteArray bytes, const LineWatch* watch)
 {
     // One pass over the bytes as read: find the line ends, check each line
@@ -245,46 +285,96 @@ void TStringList::SetText(QByteArray bytes, const LineWatch* watch)
     starts_ = {};
     const qsizetype n = bytes_.size();
     const auto* p = reinterpret_cast<const unsigned char*>(bytes_.constData());
-    qsizetype i = bytes_.startsWith(kUtf8Bom) ? 3 : 0;
-    if (i == n) {
+    const qsizetype first = bytes_.startsWith(kUtf8Bom) ? 3 : 0;
+    if (first == n) {
         bytes_ = QByteArray();
         changed();
         return;
     }
     // Room for lines of 32 bytes on average; more lines make the array grow.
-    starts_.reserve(static_cast<size_t>(largePageSize(((n - i) / 32 + 16) * 8) / 8));
-    adviseLargePages(starts_.data(), starts_.capacity() * sizeof(quint64));
-    const bool watching = watch && watch->found;
-    const qsizetype watchMin = watching ? watch->prefix.size() : 0;
-    const qsizetype watchMax = watching ? watch->maxLength : -1;
-    qsizetype lineStart = i;
-    bool plain = true;  // the line so far is ASCII
-    auto endLine = [&](qsizetype end, qsizetype endLength) __attribute__((always_inline)) {
-        quint64 entry = static_cast<quint64>(lineStart) | (static_cast<quint64>(endLength) << kEndShift);
-        const QByteArrayView line(p + lineStart, end - lineStart);
-        if (!plain && !IsValidUtf8(line))
-            entry |= k8Bit;
-        if (line.size() <= watchMax && line.size() >= watchMin && line.startsWith(watch->prefix))
-            watch->found(static_cast<int>(starts_.size()), line);
-        starts_.push_back(entry);
+    // The entries are written in place (the array's elements start out
+    // unset), each chunk making sure of room for as many lines as it has bytes.
+    size_t count = 0;
+    quint64* out = nullptr;
+    size_t room = 0;
+    auto makeRoom = [&](size_t lines) {
+        starts_.resize(count);
+        starts_.reserve(static_cast<size_t>(largePageSize(static_cast<qsizetype>(lines * 8)) / 8));
+        adviseLargePages(starts_.data(), starts_.capacity() * sizeof(quint64));
+        starts_.resize(starts_.capacity());
+        out = starts_.data();
+        room = starts_.size();
     };
-    const SpecialByteScan nextSpecialByte = specialByteScan();
-    while ((i = nextSpecialByte(p, i, n)) < n) {
-        const unsigned char c = p[i];
-        if (c == '\n' || c == '\r') {
-            const qsizetype endLength = (c == '\r' && i + 1 < n && p[i + 1] == '\n') ? 2 : 1;
-            endLine(i, endLength);
-            i += endLength;
-            lineStart = i;
-            plain = true;
+    makeRoom(static_cast<size_t>((n - first) / 32 + 16));
+
+    const qsizetype watchMax = watch && watch->found ? watch->maxLength : -1;
+    qsizetype lineStart = first;
+    auto endLine = [&](qsizetype end, quint64 endLength, bool high) __attribute__((always_inline)) {
+        quint64 entry = static_cast<quint64>(lineStart) | (endLength << kEndShift);
+        const qsizetype length = end - lineStart;
+        if (high && !IsValidUtf8(QByteArrayView(p + lineStart, length)))
+            entry |= k8Bit;
+        if (length <= watchMax) [[unlikely]]
+            tellWatch(*watch, static_cast<qsizetype>(count), QByteArrayView(p + lineStart, length));
+        out[count++] = entry;
+    };
+
+    BlockMasks m;
+    const BlockMaskScan scan = blockMaskScan();
+    quint64 prevCr = 0;     // the byte before the block is a CR
+    bool lineHigh = false;  // the line so far has a non-ASCII byte
+    for (qsizetype base = first; base < n;) {
+        const qsizetype whole = (n - base) / 64;
+        const int blocks = whole > 0 ? static_cast<int>(std::min<qsizetype>(whole, BlockMasks::kBlocks)) : 1;
+        if (whole > 0) {
+            scan(p + base, blocks, m);
         } else {
-            plain = false;
-            ++i;
+            // The last bytes, padded with bytes that are no line end.
+            unsigned char tail[64] = {};
+            std::memcpy(tail, p + base, static_cast<size_t>(n - base));
+            scan(tail, 1, m);
+        }
+        // At most a line a byte, and the last line and the end after them.
+        const size_t need = static_cast<size_t>(std::min<qsizetype>(qsizetype(blocks) * 64, n - base)) + 2;
+        if (room - count < need)
+            makeRoom(std::max(room * 2, count + need));
+        for (int b = 0; b < blocks; ++b, base += 64) {
+            const quint64 lf = m.lf[b], cr = m.cr[b], high = m.high[b];
+            // A CR followed by LF ends no line: the LF ends it with both.
+            const quint64 nextLf = b + 1 < blocks ? (m.lf[b + 1] & 1) : quint64(base + 64 < n && p[base + 64] == '\n');
+            quint64 ends = lf | (cr & ~((lf >> 1) | (nextLf << 63)));
+            const quint64 afterCr = (cr << 1) | prevCr;
+            prevCr = cr >> 63;
+            if ((high | quint64(lineHigh)) == 0) {
+                for (; ends != 0; ends &= ends - 1) {
+                    const int k = __builtin_ctzll(ends);
+                    const quint64 endLength = 1 + ((afterCr & lf) >> k & 1);
+                    const qsizetype e = base + k + 1;
+                    endLine(e - static_cast<qsizetype>(endLength), endLength, false);
+                    lineStart = e;
+                }
+            } else {
+                // The non-ASCII bytes not yet given to a line.
+                quint64 rest = high;
+                for (; ends != 0; ends &= ends - 1) {
+                    const int k = __builtin_ctzll(ends);
+                    const quint64 below = (quint64(1) << k) - 1;
+                    const bool lineHas = lineHigh || (rest & below) != 0;
+                    rest &= ~below;
+                    const quint64 endLength = 1 + ((afterCr & lf) >> k & 1);
+                    const qsizetype e = base + k + 1;
+                    endLine(e - static_cast<qsizetype>(endLength), endLength, lineHas);
+                    lineStart = e;
+                    lineHigh = false;
+                }
+                lineHigh = lineHigh || rest != 0;
+            }
         }
     }
     if (lineStart < n)
-        endLine(n, 0);
-    starts_.push_back(static_cast<quint64>(n));
+        endLine(n, 0, lineHigh);
+    out[count++] = static_cast<quint64>(n);
+    starts_.resize(count);
     if (starts_.capacity() > starts_.size() * 2)
         starts_.shrink_to_fit();
     changed();

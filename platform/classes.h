@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <vector>
 
 // Lines are kept as their file's bytes, back to back in one buffer, and
@@ -92,8 +93,28 @@ private:
     // Replaces the lines [from, to) with `lines`.
     void splice(qsizetype from, qsizetype to, const QStringList& lines);
     void changed();
+    // Elements a resize adds are left unset, not zeroed: the load writes
+    // every entry once, and zeroing would touch the array twice.
+    template <class T>
+    struct UnsetAllocator : std::allocator<T> {
+        UnsetAllocator() = default;
+        template <class U>
+        UnsetAllocator(const UnsetAllocator<U>&) noexcept
+        {
+        }
+        template <class U>
+        void construct(U* p) noexcept
+        {
+            ::new (static_cast<void*>(p)) U;
+        }
+        template <class U, class... Args>
+        void construct(U* p, Args&&... args)
+        {
+            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+        }
+    };
     QByteArray bytes_;
-    std::vector<quint64> starts_;
+    std::vector<quint64, UnsetAllocator<quint64>> starts_;
     quint64 revision_ = 0;
 };
 

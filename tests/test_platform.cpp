@@ -335,3 +335,65 @@ TEST_F(TimerTest, ClockFollowsVirtualTime)
     Advance(90 * 1000);
     EXPECT_EQ(sysclock::Now(), start.addSecs(90));
 }
+
+// The split works on 64-byte blocks: line ends, a CR LF and non-ASCII bytes
+// on either side of a block edge, and lines longer than a block or a chunk,
+// all against a byte-by-byte reading.
+TEST(StringList, LinesAcrossBlockEdges)
+{
+    struct Line {
+        QByteArray bytes;
+        QByteArray end;
+    };
+    auto model = [](QByteArray b, std::vector<Line>& out) {
+        qsizetype start = b.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+        for (qsizetype i = start; i < b.size(); ++i) {
+            if (b[i] != '\r' && b[i] != '\n')
+                continue;
+            const qsizetype end = (b[i] == '\r' && i + 1 < b.size() && b[i + 1] == '\n') ? i + 2 : i + 1;
+            out.push_back({b.mid(start, i - start), b.mid(i, end - i)});
+            start = end;
+            i = end - 1;
+        }
+        if (start < b.size())
+            out.push_back({b.mid(start), {}});
+    };
+    const QByteArray fills[] = {"x", "\xc3\xa9", "\xe9"};  // ASCII, UTF-8, 8-bit
+    for (const char* end : {"\r\n", "\n", "\r"}) {
+        for (qsizetype shift : {0, 1, 2, 3, 61, 62, 63, 64, 65}) {
+            for (const QByteArray& fill : fills) {
+                QByteArray text(shift, 'a');
+                for (int len : {0, 1, 62, 63, 64, 65, 127, 128, 1100, 5000})
+                    text += fill.repeated(len / fill.size()) + end;
+                text += fill + "tail";
+                std::vector<Line> lines;
+                model(text, lines);
+                TStringList l;
+                l.SetText(text);
+                ASSERT_EQ(l.Count(), static_cast<int>(lines.size())) << end << shift;
+                for (int i = 0; i < l.Count(); ++i) {
+                    const QByteArray& b = lines[static_cast<size_t>(i)].bytes;
+                    const bool eightBit = !IsValidUtf8(b);
+                    EXPECT_EQ(l.Bytes(i), b) << end << " shift " << shift << " line " << i;
+                    EXPECT_EQ(l.Is8Bit(i), eightBit) << end << " shift " << shift << " line " << i;
+                }
+            }
+        }
+    }
+    // A CR LF split by the edge of a block, of a run of blocks (1 KiB) and of
+    // the text's last, short block.
+    for (const char* start : {"", "\xEF\xBB\xBF"}) {
+        for (qsizetype at : {62, 63, 64, 1022, 1023, 1024, 2047, 4095}) {
+            for (const char* after : {"", "y", "\xe9"}) {
+                const QByteArray text = start + QByteArray(at, 'x') + "\r\n" + after;
+                std::vector<Line> lines;
+                model(text, lines);
+                TStringList l;
+                l.SetText(text);
+                ASSERT_EQ(l.Count(), static_cast<int>(lines.size())) << at << after;
+                for (int i = 0; i < l.Count(); ++i)
+                    EXPECT_EQ(l.Bytes(i), lines[static_cast<size_t>(i)].bytes) << at << " line " << i;
+            }
+        }
+    }
+}
