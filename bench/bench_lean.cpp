@@ -98,12 +98,14 @@ bool IsZygote(long long pid)
     return cmd.find("--type=zygote") != std::string::npos;
 }
 
-// Renderers are forked from the engine's zygote and keep its command line.
+// Renderers forked from the engine's zygote keep its command line; without
+// a zygote they are started as renderers of their own.
 std::set<long long> Renderers()
 {
     std::set<long long> out;
     for (long long pid : Tree(::getpid()))
-        if (IsZygote(pid) && IsZygote(ParentOf(pid)))
+        if (ReadProc(pid, "cmdline").find("--type=renderer") != std::string::npos ||
+            (IsZygote(pid) && IsZygote(ParentOf(pid))))
             out.insert(pid);
     return out;
 }
