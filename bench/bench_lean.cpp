@@ -12,7 +12,8 @@
 //     tips window.
 //
 //   build/bench/tarnfly_bench_lean [rounds] [idle seconds]     (3 rounds, 60 s)
-//   LEAN_STEPS=1 also prints each step's navigate -> POST time.
+//   LEAN_STEPS=1 also prints each step's navigate -> POST time and each
+//   process's share of the tree's memory.
 //
 // Without a display it runs the program on a virtual one (xvfb-run).
 #include "main/startup.h"
@@ -290,6 +291,12 @@ int ChildRun(int argc, char** argv, int sites)
     std::sort(posts.begin() + 1, posts.end());
     Put("post_ms", posts[1 + (posts.size() - 1) / 2]);
     Put("tree_pss_mib", TreePss(::getpid()) / 1024.0);
+    if (qEnvironmentVariableIsSet("LEAN_STEPS"))
+        for (long long pid : Tree(::getpid())) {
+            std::string cmd = ReadProc(pid, "cmdline");
+            std::replace(cmd.begin(), cmd.end(), '\0', ' ');
+            std::fprintf(stderr, "%8lld kB  %.60s\n", Field(ReadProc(pid, "smaps_rollup"), "\nPss:"), cmd.c_str());
+        }
     Put("renderers_run", renderers.size());
     Put("renderers_step", double(renderers.size()) / sites);
     Put("gl_run", gl);
