@@ -12,7 +12,8 @@
 //     tips window.
 //
 //   build/bench/tarnfly_bench_lean [rounds] [idle seconds]     (3 rounds, 60 s)
-//   LEAN_STEPS=1 also prints each step's navigate -> POST time.
+//   LEAN_STEPS=1 also prints each step's navigate -> POST time and each
+//   process's share of the tree's memory.
 //
 // Without a display it runs the program on a virtual one (xvfb-run).
 #include "main/startup.h"
@@ -98,12 +99,14 @@ bool IsZygote(long long pid)
     return cmd.find("--type=zygote") != std::string::npos;
 }
 
-// Renderers are forked from the engine's zygote and keep its command line.
+// Renderers forked from the engine's zygote keep its command line; without
+// a zygote they are started as renderers of their own.
 std::set<long long> Renderers()
 {
     std::set<long long> out;
     for (long long pid : Tree(::getpid()))
-        if (IsZygote(pid) && IsZygote(ParentOf(pid)))
+        if (ReadProc(pid, "cmdline").find("--type=renderer") != std::string::npos ||
+            (IsZygote(pid) && IsZygote(ParentOf(pid))))
             out.insert(pid);
     return out;
 }
@@ -288,6 +291,12 @@ int ChildRun(int argc, char** argv, int sites)
     std::sort(posts.begin() + 1, posts.end());
     Put("post_ms", posts[1 + (posts.size() - 1) / 2]);
     Put("tree_pss_mib", TreePss(::getpid()) / 1024.0);
+    if (qEnvironmentVariableIsSet("LEAN_STEPS"))
+        for (long long pid : Tree(::getpid())) {
+            std::string cmd = ReadProc(pid, "cmdline");
+            std::replace(cmd.begin(), cmd.end(), '\0', ' ');
+            std::fprintf(stderr, "%8lld kB  %.60s\n", Field(ReadProc(pid, "smaps_rollup"), "\nPss:"), cmd.c_str());
+        }
     Put("renderers_run", renderers.size());
     Put("renderers_step", double(renderers.size()) / sites);
     Put("gl_run", gl);

@@ -45,6 +45,12 @@ void PrepareApplication()
         // starts; that the platform has none is expected, not worth a warning.
         previousHandler = qInstallMessageHandler(quietAboutNoGl);
     }
+    // The widgets' pixels go to the X server through the connection rather
+    // than shared memory: a repaint of an area still being read from the
+    // shared segment (the clock's, every second) otherwise first waits for a
+    // round trip to the server. A user's choice stands.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
     // The engine's library loads after the application exists (at the first
     // navigation); it wants contexts shared, though none is ever made.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

@@ -84,6 +84,13 @@ void TWebBrowser::startEngine()
     // nothing worth keeping apart.
     if (!chromiumFlagGiven(QStringLiteral("--renderer-process-limit"), true))
         add << QStringLiteral("--renderer-process-limit=1");
+    // Without the sandbox the engine's zygotes only hold memory: one of the
+    // two never starts anything here (no GPU or utility process runs apart),
+    // and the single renderer of a run can as well be started directly.
+    const bool noSandbox = qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX") ||
+                           chromiumFlagGiven(QStringLiteral("--no-sandbox"));
+    if (noSandbox && !chromiumFlagGiven(QStringLiteral("--no-zygote")))
+        add << QStringLiteral("--no-zygote");
     if (!add.isEmpty()) {
         const QString flags = qEnvironmentVariable(kFlagsVar);
         if (!flags.isEmpty())

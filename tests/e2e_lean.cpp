@@ -83,10 +83,12 @@ qint64 ParentOf(qint64 pid)
     return fields.size() > 1 ? fields[1].toLongLong() : -1;
 }
 
-// Renderers are forked from the engine's zygote and keep its command line.
+// Renderers forked from the engine's zygote keep its command line; without
+// a zygote they are started as renderers of their own.
 bool IsRenderer(qint64 pid)
 {
-    return IsZygote(pid) && IsZygote(ParentOf(pid));
+    return ReadProc(pid, "cmdline").split('\0').contains("--type=renderer") ||
+           (IsZygote(pid) && IsZygote(ParentOf(pid)));
 }
 
 class LeanE2eTest : public AppTest {
@@ -121,11 +123,14 @@ protected:
         for (qint64 pid : ProcessTree())
             if (IsRenderer(pid))
                 renderers.insert(pid);
+            else if (IsZygote(pid))
+                zygotes.insert(pid);
     }
 
     LoopbackHttpServer server;
     std::set<std::string> gl;
     std::set<qint64> renderers;
+    std::set<qint64> zygotes;
 };
 
 TEST_F(LeanE2eTest, NoOpenGlAndOneRendererThroughARun)
@@ -181,6 +186,10 @@ TEST_F(LeanE2eTest, NoOpenGlAndOneRendererThroughARun)
 
     EXPECT_EQ(gl, std::set<std::string>{});
     EXPECT_EQ(renderers.size(), 1u) << "renderer processes started during the run";
+    // Without the sandbox the renderer is started directly, with no zygotes held.
+    if (qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) {
+        EXPECT_EQ(zygotes.size(), 0u);
+    }
 }
 
 }  // namespace
