@@ -14,7 +14,7 @@
 //
 //   build/bench/tarnfly_bench_lean [rounds] [idle seconds]     (3 rounds, 60 s)
 //   LEAN_STEPS=1 also prints each step's navigate -> POST time and each
-//   process's share of the tree's memory.
+//   process's own distinct pages and Pss.
 //
 // Without a display it runs the program on a virtual one (xvfb-run).
 #include "main/startup.h"
