@@ -6,14 +6,15 @@
 //   - renderer processes started per step and per run;
 //   - navigate -> POST received, against a cold headless Chromium loading the
 //     same page (skipped when `chromium` is not installed);
-//   - the process tree's memory holding a site's page (proportional set
-//     size, so shared pages count once), against headless Chromium;
+//   - the process tree's memory holding a site's page (distinct physical
+//     pages of the whole tree, from /proc/<pid>/pagemap; needs root), against
+//     headless Chromium; the trees' proportional set size beside it;
 //   - the main process's peak from start through the main window and the
 //     tips window.
 //
 //   build/bench/tarnfly_bench_lean [rounds] [idle seconds]     (3 rounds, 60 s)
 //   LEAN_STEPS=1 also prints each step's navigate -> POST time and each
-//   process's share of the tree's memory.
+//   process's own distinct pages and Pss.
 //
 // Without a display it runs the program on a virtual one (xvfb-run).
 #include "main/startup.h"
@@ -38,6 +39,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -45,6 +47,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -134,6 +137,85 @@ long long TreePss(long long root)
     for (long long pid : Tree(root))
         kb += std::max(0LL, Field(ReadProc(pid, "smaps_rollup"), "\nPss:"));
     return kb;
+}
+
+// Physical frame numbers of the process's present pages (unsorted). Ranges
+// whose Rss is 0 hold no present page and are skipped: the engine reserves
+// hundreds of GB of address space it never touches. `present` counts the
+// present pages, so PFNs that read as 0 (not root) can be told apart.
+std::vector<uint64_t> Pfns(long long pid, long long& present)
+{
+    std::vector<uint64_t> out;
+    const int fd = ::open(("/proc/" + std::to_string(pid) + "/pagemap").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return out;
+    const uint64_t page = uint64_t(sysconf(_SC_PAGESIZE));
+    std::vector<uint64_t> buf(1 << 16);
+    std::istringstream smaps(ReadProc(pid, "smaps"));
+    std::string line;
+    uint64_t lo = 0, hi = 0;
+    while (std::getline(smaps, line)) {
+        unsigned long long a = 0, b = 0;
+        char dash = 0;
+        // A range's header ("lo-hi perms ..."); its fields follow as "Key: value".
+        if (std::sscanf(line.c_str(), "%llx%c%llx", &a, &dash, &b) == 3 && dash == '-') {
+            lo = a;
+            hi = b;
+            continue;
+        }
+        if (line.rfind("Rss:", 0) != 0 || std::atoll(line.c_str() + 4) == 0)
+            continue;
+        for (uint64_t at = lo / page; at < hi / page;) {
+            const size_t n = std::min<uint64_t>(buf.size(), hi / page - at);
+            const ssize_t got = ::pread(fd, buf.data(), n * 8, off_t(at * 8));
+            if (got <= 0)
+                break;
+            for (size_t i = 0; i < size_t(got) / 8; ++i)
+                if (buf[i] >> 63) {  // present in RAM (bit 62 would be swap)
+                    ++present;
+                    if (const uint64_t pfn = buf[i] & ((1ULL << 55) - 1))
+                        out.push_back(pfn);
+                }
+            at += uint64_t(got) / 8;
+        }
+    }
+    ::close(fd);
+    return out;
+}
+
+void SortUnique(std::vector<uint64_t>& v)
+{
+    std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+}
+
+// Distinct physical pages of the whole tree in bytes: a page mapped by several
+// of its processes, or twice by one, counts once; pages other programs also
+// map count in full. -1 when the PFNs read as 0 (they need CAP_SYS_ADMIN).
+double TreePages(long long root)
+{
+    std::vector<uint64_t> all;
+    long long present = 0;
+    for (long long pid : Tree(root)) {
+        std::vector<uint64_t> p = Pfns(pid, present);
+        all.insert(all.end(), p.begin(), p.end());
+    }
+    if (all.empty())
+        return present > 0 ? -1 : 0;
+    SortUnique(all);
+    return double(all.size()) * double(sysconf(_SC_PAGESIZE));
+}
+
+// The tree's distinct pages and its Pss, as figures; the pages are left out
+// (with `pages_unreadable`) when the PFNs can't be read.
+void PutTreeMemory(Figures& out, long long root)
+{
+    const double bytes = TreePages(root);
+    if (bytes < 0)
+        out["pages_unreadable"] = 1;
+    else
+        out["tree_pages_mib"] = bytes / (1024.0 * 1024.0);
+    out["tree_pss_mib"] = TreePss(root) / 1024.0;
 }
 
 // CPU ticks and context switches (all threads) of this process.
@@ -290,12 +372,21 @@ int ChildRun(int argc, char** argv, int sites)
     }
     std::sort(posts.begin() + 1, posts.end());
     Put("post_ms", posts[1 + (posts.size() - 1) / 2]);
-    Put("tree_pss_mib", TreePss(::getpid()) / 1024.0);
+    Figures mem;
+    PutTreeMemory(mem, ::getpid());
+    for (const auto& [k, v] : mem)
+        Put(k.c_str(), v);
+    // Each process's own distinct pages and its Pss share.
     if (qEnvironmentVariableIsSet("LEAN_STEPS"))
         for (long long pid : Tree(::getpid())) {
             std::string cmd = ReadProc(pid, "cmdline");
             std::replace(cmd.begin(), cmd.end(), '\0', ' ');
-            std::fprintf(stderr, "%8lld kB  %.60s\n", Field(ReadProc(pid, "smaps_rollup"), "\nPss:"), cmd.c_str());
+            long long present = 0;
+            std::vector<uint64_t> p = Pfns(pid, present);
+            SortUnique(p);
+            std::fprintf(stderr, "%8lld kB pages %8lld kB Pss  %.60s\n",
+                         (long long)(p.size()) * sysconf(_SC_PAGESIZE) / 1024,
+                         Field(ReadProc(pid, "smaps_rollup"), "\nPss:"), cmd.c_str());
         }
     Put("renderers_run", renderers.size());
     Put("renderers_step", double(renderers.size()) / sites);
@@ -340,7 +431,7 @@ Figures Chromium(const QString& browser)
         w.start();
         while (w.elapsed() < 300)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        out["tree_pss_mib"] = TreePss(p.processId()) / 1024.0;
+        PutTreeMemory(out, p.processId());
     }
     p.kill();
     p.waitForFinished(5000);
@@ -434,7 +525,9 @@ int main(int argc, char** argv)
                 return;
             const Figures c = Chromium(browser);
             s["chromium_post"].add(c, "post_ms");
+            s["chromium_pages"].add(c, "tree_pages_mib");
             s["chromium_pss"].add(c, "tree_pss_mib");
+            s["pages_unreadable"].add(c, "pages_unreadable");
         };
         if (r % 2 == 0) {
             plain();
@@ -444,7 +537,8 @@ int main(int argc, char** argv)
         for (const char* k : {"cpu_percent", "wakeups_per_s", "peak_mib", "gl_start"})
             s[std::string("prog_") + k].add(p, k);
         const Figures run = RunChild({QStringLiteral("--run"), QStringLiteral("6")});
-        for (const char* k : {"first_post_ms", "post_ms", "tree_pss_mib", "renderers_run", "renderers_step", "gl_run",
+        s["pages_unreadable"].add(run, "pages_unreadable");
+        for (const char* k : {"first_post_ms", "post_ms", "tree_pages_mib", "tree_pss_mib", "renderers_run", "renderers_step", "gl_run",
                               "gl_update", "gl_exit"})
             s[std::string("run_") + k].add(run, k);
         if (r % 2 == 1) {
@@ -469,10 +563,18 @@ int main(int argc, char** argv)
     if (!s["chromium_post"].v.empty())
         std::printf("  ratio of medians (later steps / Chromium): %.3f\n",
                     s["run_post_ms"].median() / s["chromium_post"].median());
-    std::printf("process tree memory holding a page (Pss, MiB): %s   (headless Chromium: %s)\n",
+    if (!s["pages_unreadable"].v.empty())
+        std::printf("process tree memory holding a page (distinct physical pages): skipped (pagemap shows the page "
+                    "frame numbers only to root)\n");
+    else
+        std::printf("process tree memory holding a page (distinct physical pages, MiB): %s   (headless Chromium: "
+                    "%s)\n",
+                    s["run_tree_pages_mib"].str("%.0f").c_str(), s["chromium_pages"].str("%.0f").c_str());
+    if (s["pages_unreadable"].v.empty() && !s["chromium_pages"].v.empty())
+        std::printf("  ratio of medians: %.3f\n", s["run_tree_pages_mib"].median() / s["chromium_pages"].median());
+    std::printf("  Pss of the same trees (MiB; shared pages split with other programs): %s   (headless Chromium: "
+                "%s)\n",
                 s["run_tree_pss_mib"].str("%.0f").c_str(), s["chromium_pss"].str("%.0f").c_str());
-    if (!s["chromium_pss"].v.empty())
-        std::printf("  ratio of medians: %.3f\n", s["run_tree_pss_mib"].median() / s["chromium_pss"].median());
     std::printf("main-process peak through the main window and the tips window (MiB): %s\n",
                 s["prog_peak_mib"].str("%.1f").c_str());
     if (browser.isEmpty())
