@@ -269,13 +269,21 @@ QString CopySample()
     return dir.path();
 }
 
+// Into a fresh copy of the sample folder, ready for the application as main() makes it.
+bool EnterSample()
+{
+    if (::chdir(QFile::encodeName(CopySample()).constData()) != 0)
+        return false;
+    PrepareApplication();
+    return true;
+}
+
 // The program as its main() starts it, in a copy of the sample folder: the
 // peak through the main window and the tips window, then the idle window.
 int ChildProgram(int argc, char** argv, int seconds)
 {
-    if (::chdir(QFile::encodeName(CopySample()).constData()) != 0)
+    if (!EnterSample())
         return 2;
-    PrepareApplication();
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     InitApplication();
@@ -323,9 +331,8 @@ const QByteArray kReply = "<html><head><link rel=\"icon\" href=\"data:,\"></head
 // update check and the exit.
 int ChildRun(int argc, char** argv, int sites)
 {
-    if (::chdir(QFile::encodeName(CopySample()).constData()) != 0)
+    if (!EnterSample())
         return 2;
-    PrepareApplication();
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     InitApplication();

@@ -189,6 +189,16 @@ void Put(const char* key, double value)
     std::printf("%s %.6f\n", key, value);
 }
 
+// The data folder, with the program folder (where the page goes) inside it.
+QString UseFolders(const QTemporaryDir& dir)
+{
+    const QString root = dir.path();
+    SetDataFolder(root);
+    SetExecutableFolder(root + QStringLiteral("/bin"));
+    QDir(root).mkpath(QStringLiteral("bin"));
+    return root;
+}
+
 }  // namespace
 
 int RunSites(int argc, char** argv, int sites)
@@ -198,10 +208,7 @@ int RunSites(int argc, char** argv, int sites)
     QTemporaryDir dir;
     if (!dir.isValid())
         return 2;
-    const QString root = dir.path();
-    SetDataFolder(root);
-    SetExecutableFolder(root + QStringLiteral("/bin"));
-    QDir(root).mkpath(QStringLiteral("bin"));
+    const QString root = UseFolders(dir);
 
     const QByteArray db = Database(sites);
     const QString values = root + QStringLiteral("/values.txt");
@@ -314,10 +321,7 @@ int RunLongLine(int argc, char** argv, int megabytes)
     QTemporaryDir dir;
     if (!dir.isValid())
         return 2;
-    const QString root = dir.path();
-    SetDataFolder(root);
-    SetExecutableFolder(root + QStringLiteral("/bin"));
-    QDir(root).mkpath(QStringLiteral("bin"));
+    const QString root = UseFolders(dir);
 
     // The first site's name is the long line; the second site's block holds one.
     const QByteArray longLine = "Site " + QByteArray(qsizetype(megabytes) << 20, 'x');
