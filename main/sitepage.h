@@ -1,5 +1,7 @@
-// The site page builder's steps as plain functions over line lists; TForm1's
-// BuildSitePage, CutSiteBlock and FillPlaceholders run them on its hidden lists.
+// The site page builder's steps as plain functions over line lists. TForm1's
+// BuildSitePage runs them on one list of its own, so a very long block is not
+// copied through the hidden page list; CutSiteBlock and FillPlaceholders run
+// them on that hidden list.
 #pragma once
 
 #include "platform/classes.h"

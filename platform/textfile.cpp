@@ -83,9 +83,9 @@ void TextFile::Close()
 }
 
 namespace {
-// The downloads' temporaries are ".<name>.tarnfly-tmp-XXXXXX" beside the file
-// they replace; a data file whose name is too long for the library's own
-// temporary name is written under ".tarnfly-tmp-XXXXXX" first.
+// A data file whose name is too long for the library's own temporary name is
+// written under ".tarnfly-tmp-XXXXXX" first. Earlier versions left
+// ".<name>.tarnfly-tmp-XXXXXX" beside a file when a write was killed.
 constexpr char kTempMark[] = ".tarnfly-tmp-";
 constexpr int kTempRandom = 6;
 }  // namespace
@@ -95,13 +95,6 @@ bool IsAtomicWriteTemp(const QString& entryName)
     const QLatin1String mark(kTempMark);
     const qsizetype at = entryName.lastIndexOf(mark);
     return entryName.startsWith(QLatin1Char('.')) && at >= 0 && entryName.size() - at - mark.size() == kTempRandom;
-}
-
-QByteArray AtomicWriteTempTemplate(const QString& path)
-{
-    const QFileInfo info(path);
-    return QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1String(kTempMark) +
-                             QStringLiteral("XXXXXX"));
 }
 
 namespace {

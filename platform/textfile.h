@@ -43,11 +43,9 @@ void WriteLinesAtomically(const QString& fileName, const QStringList& lines,
                           WriteErrors errors = WriteErrors::Runtime);
 
 // Whether a folder entry's name is one of the program's own temporary files
-// (".<name>.tarnfly-tmp-XXXXXX", or ".tarnfly-tmp-XXXXXX" for a data file whose
-// name is too long for the usual temporary's).
+// (".tarnfly-tmp-XXXXXX" for a data file whose name is too long for the usual
+// temporary's, or ".<name>.tarnfly-tmp-XXXXXX" that earlier versions left).
 bool IsAtomicWriteTemp(const QString& entryName);
-// The mkstemp template for such a temporary file beside `path`.
-QByteArray AtomicWriteTempTemplate(const QString& path);
 
 // Makes a write past the file-size limit (ulimit -f) fail with EFBIG, shown
 // like any failed write, instead of ending the program without a word.
