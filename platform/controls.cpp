@@ -416,7 +416,7 @@ void TComboBox::SetItems(const QStringList& items)
     const QString t = Text();
     combo_->clear();
     combo_->addItems(items);
-    combo_->setEditText(t);
+    SetText(t);  // a long text keeps showing only its prefix
 }
 
 QStringList TComboBox::Items() const

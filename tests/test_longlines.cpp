@@ -51,6 +51,10 @@ TEST(LongText, ControlsShowAPrefixAndKeepTheWholeText)
     EXPECT_EQ(label.Caption(), kLong);
     EXPECT_EQ(row->Caption(), kLong);
     EXPECT_EQ(row->SubItem(0), kLong);
+    // Refilling the box's list keeps its text, still shown as a prefix.
+    combo.SetItems({QStringLiteral("Business"), QStringLiteral("Personal")});
+    ExpectShownPrefix(static_cast<QComboBox*>(combo.Widget())->currentText(), kLong, "refilled combo");
+    EXPECT_EQ(combo.Text(), kLong);
     row->SetSubItem(0, QStringLiteral("short"));
     EXPECT_EQ(row->Item()->text(1), QStringLiteral("short"));
 
