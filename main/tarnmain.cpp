@@ -121,8 +121,8 @@ void TForm1::FormDestroy()
     sitepage::RemoveOwnPages();
     // Every timer is off by now (DestroyAllForms), so nothing fires behind
     // this write's error box. The stored default ad is replaced only by an ad
-    // the user set: the fields may hold less of it than the file (a line past
-    // a field's limit, lines a short file lacks, a set-up that stopped early).
+    // the user set: one nobody touched stays exactly as stored, whatever its
+    // number of lines, and a set-up that stopped early writes nothing.
     if (AdFieldsSet)
         WriteAdFile(AdPath(kDefaultAdName),
                     {Edit1->Text(), Edit2->Text(), Edit3->Text(), Edit4->Text(), ComboBox1->Text()});

@@ -29,7 +29,7 @@ QStringList FindFiles(const QString& folder)
     const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                                                     QDir::Unsorted);
     for (const QFileInfo& e : entries)
-        if (!e.isDir() && !IsAtomicWriteTemp(e.fileName()))
+        if (!e.isDir() && !ListingHides(e.fileName()))
             names << e.fileName();
     std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
         const int c = upperKey(a).compare(upperKey(b));

@@ -284,7 +284,8 @@ TEST_P(AtomicWriteKilled, LeavesTheOldFileWhole)
     };
     EXPECT_EXIT(writeUnderLimit(), ::testing::KilledBySignal(SIGXFSZ), "");
     EXPECT_EQ(ReadFile(name), old);
-    EXPECT_EQ(FindFiles("ads"), QStringList{QFileInfo(name).fileName()});
+    // Every entry, hidden ones too: nothing was left behind.
+    EXPECT_EQ(Entries("ads"), QStringList{QFileInfo(name).fileName()});
 }
 
 INSTANTIATE_TEST_SUITE_P(NameLengths, AtomicWriteKilled, ::testing::Values(5, NAME_MAX - 7, NAME_MAX - 6, NAME_MAX));
