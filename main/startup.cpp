@@ -16,6 +16,7 @@
 #include <QFont>
 #include <QIcon>
 #include <QStyleFactory>
+#include <csignal>
 
 namespace {
 
@@ -33,6 +34,9 @@ void quietAboutNoGl(QtMsgType type, const QMessageLogContext& context, const QSt
 
 void PrepareApplication()
 {
+    // A write past the file-size limit (ulimit -f) then fails with EFBIG and
+    // is shown like any failed write, instead of ending the program unheard.
+    std::signal(SIGXFSZ, SIG_IGN);
     // Nothing the program shows draws with OpenGL: the widgets paint in
     // software, and the hidden browser's pages are never shown, so the engine
     // composites them in software. Without a GL integration in the X platform

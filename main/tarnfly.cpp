@@ -1,13 +1,11 @@
 // Tarnfly: posts one text ad to the sites of its advertising database.
 #include "main/startup.h"
 #include "platform/forms.h"
-#include "platform/textfile.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
-    IgnoreFileSizeSignal();
     PrepareApplication();
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);

@@ -9,7 +9,6 @@
 #include <QSaveFile>
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -210,9 +209,4 @@ void WriteLinesAtomically(const QString& fileName, const QStringList& lines, Wri
         ::unlink(QFile::encodeName(shortName).constData());
         raiseWriteError(err, false, path, errors);
     }
-}
-
-void IgnoreFileSizeSignal()
-{
-    std::signal(SIGXFSZ, SIG_IGN);
 }

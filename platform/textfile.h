@@ -46,7 +46,3 @@ void WriteLinesAtomically(const QString& fileName, const QStringList& lines,
 // (".tarnfly-tmp-XXXXXX" for a data file whose name is too long for the usual
 // temporary's, or ".<name>.tarnfly-tmp-XXXXXX" that earlier versions left).
 bool IsAtomicWriteTemp(const QString& entryName);
-
-// Makes a write past the file-size limit (ulimit -f) fail with EFBIG, shown
-// like any failed write, instead of ending the program without a word.
-void IgnoreFileSizeSignal();

@@ -203,8 +203,7 @@ TEST_F(StartupTest, FileSizeLimitGivesAnErrorBoxNotAnEnd)
     Advance(5000);
     Form1->CheckBox1->SetChecked(true);
     auto saveUnderLimit = [this] {
-        std::signal(SIGXFSZ, SIG_DFL);  // as the system starts the program
-        IgnoreFileSizeSignal();
+        // The signal is as the start-up routine left it (the tests' main runs it).
         FileSizeLimit limit(4);
         Form1->BitBtn4->Click();
         std::_Exit(ErrorTexts() == std::vector<QString>{QStringLiteral("I/O error %1.").arg(EFBIG)} ? 0 : 1);

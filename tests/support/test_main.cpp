@@ -1,6 +1,5 @@
 #include "main/startup.h"
 #include "platform/forms.h"
-#include "platform/textfile.h"
 #include "platform/webbrowser.h"
 
 #include <QApplication>
@@ -11,8 +10,9 @@
 int main(int argc, char** argv)
 {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    IgnoreFileSizeSignal();  // as the program does: the tests see its handling of the file-size limit
-    PrepareApplication();  // as the program does: the engine posts without OpenGL
+    // As the program does: the engine posts without OpenGL, and the tests see
+    // the program's own handling of a file-size limit.
+    PrepareApplication();
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
