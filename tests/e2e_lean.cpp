@@ -11,7 +11,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTest>
 #include <QTimer>
+#include <QWebEnginePage>
 
 #include <fstream>
 #include <iterator>
@@ -170,13 +172,18 @@ TEST_F(LeanE2eTest, NoOpenGlAndOneRendererThroughARun)
     watch.start(15);
 
     f->button2->Click();
+    ASSERT_NE(f->WebBrowser2->Page(), nullptr);
+    QList<QByteArray> loaded;  // paths of the server's pages the engine has loaded
+    QObject::connect(f->WebBrowser2->Page(), &QWebEnginePage::loadFinished,
+                     [&loaded, page = f->WebBrowser2->Page()] { loaded << page->url().path().toUtf8(); });
     ASSERT_TRUE(server.WaitForRequests(1, kWaitMs)) << "site 0 not posted";
     for (int step = 1; step < 3; ++step) {
         SCOPED_TRACE(step);
         Advance(10000);
         ASSERT_TRUE(server.WaitForRequests(step + 1, kWaitMs)) << "site " << step << " not posted";
     }
-    server.WaitForRequests(4, 1000);  // the last reply's page runs its script
+    // The last reply's page has run its script (which asks for WebGL).
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded.contains("/post/2"); }, kWaitMs));
     Advance(10000);
     EXPECT_EQ(f->Label7->Caption(), QStringLiteral("Submission completed successfully!"));
     watch.stop();
