@@ -234,9 +234,7 @@ int RunSites(int argc, char** argv, int sites)
         ResetPeak();
         QElapsedTimer t;
         t.start();
-        const TStringList::LineWatch watch = index.Watch();
-        scripts.LoadFromFile(QStringLiteral("values.txt"), &watch);
-        index.Finish(scripts);
+        index.Load(scripts, QStringLiteral("values.txt"));
         Put("first_load_ms", t.nsecsElapsed() / 1e6);
         const long long peak = Status("VmHWM:");
         const long long held = Status("VmRSS:");

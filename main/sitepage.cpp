@@ -23,10 +23,15 @@ QString Marker(qint64 site)
     return QStringLiteral("<!--") + QString::number(site) + QStringLiteral("-->");
 }
 
+namespace {
+// A marker's number has at most this many digits, so it fits a qint64.
+constexpr qsizetype kMaxMarkerDigits = 18;
+}  // namespace
+
 qint64 MarkerNumber(QByteArrayView line)
 {
     const qsizetype digits = line.size() - 7;
-    if (digits < 1 || digits > 18 || !line.startsWith("<!--") || !line.endsWith("-->"))
+    if (digits < 1 || digits > kMaxMarkerDigits || !line.startsWith("<!--") || !line.endsWith("-->"))
         return -1;
     const QByteArrayView number = line.sliced(4, digits);
     if (number[0] == '0' && digits > 1)
@@ -39,11 +44,6 @@ qint64 MarkerNumber(QByteArrayView line)
     }
     return n;
 }
-
-namespace {
-// The longest marker line MarkerNumber accepts: 18 digits.
-constexpr qsizetype kLongestMarker = 7 + 18;
-}  // namespace
 
 void MarkerIndex::Build(const TStringList& db)
 {
@@ -62,15 +62,17 @@ void MarkerIndex::Build(const TStringList& db)
     Finish(db);
 }
 
-TStringList::LineWatch MarkerIndex::Watch()
+void MarkerIndex::Load(TStringList& db, const QString& fileName)
 {
     entries_.clear();
     db_ = nullptr;
-    return {"<!--", kLongestMarker, [this](int line, QByteArrayView text) {
-                const qint64 number = MarkerNumber(text);
-                if (number >= 0)
-                    entries_.push_back({number, line});
-            }};
+    const TStringList::LineWatch watch{"<!--", 7 + kMaxMarkerDigits, [this](int line, QByteArrayView text) {
+                                           const qint64 number = MarkerNumber(text);
+                                           if (number >= 0)
+                                               entries_.push_back({number, line});
+                                       }};
+    db.LoadFromFile(fileName, &watch);
+    Finish(db);
 }
 
 void MarkerIndex::Finish(const TStringList& db)

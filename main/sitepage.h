@@ -32,16 +32,17 @@ public:
         int line;
     };
     void Build(const TStringList& db);
-    // Made while `db` loads: the watch to load it with, then Finish once
-    // the load is done. A load that fails leaves the index for no list.
-    TStringList::LineWatch Watch();
-    void Finish(const TStringList& db);
+    // Loads the file into `db` and indexes its markers as the file is split,
+    // not in a second pass. A load that fails leaves the index for no list.
+    void Load(TStringList& db, const QString& fileName);
     // Made from this list as it is now.
     bool IsFor(const TStringList& db) const { return db_ == &db && revision_ == db.Revision(); }
     // The marker lines of `number`, in file order.
     std::span<const Entry> Lines(qint64 number) const;
 
 private:
+    // Sorts the entries and ties the index to `db` as it is now.
+    void Finish(const TStringList& db);
     std::vector<Entry> entries_;  // by number, then by line
     const TStringList* db_ = nullptr;
     quint64 revision_ = 0;

@@ -43,10 +43,7 @@ void fillPlaceholders(const TForm1& f, QStringList& lines)
 void TForm1::LoadScriptDatabase()
 {
     ListBox5->Items().Clear();
-    // The marker lines are indexed as the file is split, not in a second pass.
-    const TStringList::LineWatch watch = ScriptIndex.Watch();
-    ListBox5->Items().LoadFromFile(QStringLiteral("values.txt"), &watch);
-    ScriptIndex.Finish(ListBox5->Items());
+    ScriptIndex.Load(ListBox5->Items(), QStringLiteral("values.txt"));
 }
 
 void TForm1::BuildSitePage(int i)

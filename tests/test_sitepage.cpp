@@ -279,9 +279,7 @@ TEST_F(ScriptFileTest, IndexMadeWhileLoadingEqualsOneMadeAfter)
                             "<!--9999999999999999999-->\n<!--3--> \n<!--01-->\n\xE9<!--4-->\r\n<!--2-->");
     TStringList db;
     sitepage::MarkerIndex loaded, after;
-    const TStringList::LineWatch watch = loaded.Watch();
-    db.LoadFromFile("values.txt", &watch);
-    loaded.Finish(db);
+    loaded.Load(db, "values.txt");
     after.Build(db);
     ASSERT_TRUE(loaded.IsFor(db));
     auto lines = [](const sitepage::MarkerIndex& index, qint64 number) {
@@ -298,8 +296,7 @@ TEST_F(ScriptFileTest, IndexMadeWhileLoadingEqualsOneMadeAfter)
     }
 
     // A load that fails leaves the index for no list.
-    const TStringList::LineWatch again = loaded.Watch();
-    EXPECT_THROW(db.LoadFromFile("missing.txt", &again), EFOpenError);
+    EXPECT_THROW(loaded.Load(db, "missing.txt"), EFOpenError);
     EXPECT_FALSE(loaded.IsFor(db));
 }
 
