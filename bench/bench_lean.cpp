@@ -434,19 +434,13 @@ Figures Chromium(const QString& browser)
                       QStringLiteral("--remote-debugging-port=0"), QUrl::fromLocalFile(page).toString()});
     if (server.WaitForRequests(1, 60000)) {
         out["post_ms"] = t.nsecsElapsed() / 1e6;
-        QElapsedTimer w;
-        w.start();
-        while (w.elapsed() < 300)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        Wait(300);
         PutTreeMemory(out, p.processId());
     }
     p.kill();
     p.waitForFinished(5000);
     // The browser's connections close while the server still listens.
-    QElapsedTimer w;
-    w.start();
-    while (w.elapsed() < 300)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    Wait(300);
     return out;
 }
 
