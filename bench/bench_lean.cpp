@@ -25,6 +25,7 @@
 #include "platform/forms.h"
 #include "platform/netstate.h"
 #include "tests/support/loopback_http.h"
+#include "tests/support/proctree.h"
 
 #include <QApplication>
 #include <QDir>
@@ -41,8 +42,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -53,13 +52,8 @@
 
 namespace {
 
+using namespace proctree;
 using Figures = std::map<std::string, double>;
-
-std::string ReadProc(long long pid, const std::string& what)
-{
-    std::ifstream f("/proc/" + std::to_string(pid) + "/" + what, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
 
 long long Field(const std::string& text, const std::string& key)
 {
@@ -67,66 +61,22 @@ long long Field(const std::string& text, const std::string& key)
     return at == std::string::npos ? -1 : std::atoll(text.c_str() + at + key.size());
 }
 
-long long ParentOf(long long pid)
-{
-    const std::string stat = ReadProc(pid, "stat");
-    const auto close = stat.rfind(')');
-    if (close == std::string::npos)
-        return -1;
-    long long ppid = -1;
-    std::sscanf(stat.c_str() + close + 2, "%*c %lld", &ppid);
-    return ppid;
-}
-
-// The process and all its descendants.
-std::vector<long long> Tree(long long root)
-{
-    std::map<long long, long long> parent;
-    for (const QString& name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool ok = false;
-        const long long pid = name.toLongLong(&ok);
-        if (ok)
-            parent[pid] = ParentOf(pid);
-    }
-    std::vector<long long> tree{root};
-    for (size_t i = 0; i < tree.size(); ++i)
-        for (const auto& [pid, pp] : parent)
-            if (pp == tree[i])
-                tree.push_back(pid);
-    return tree;
-}
-
-bool IsZygote(long long pid)
-{
-    const std::string cmd = ReadProc(pid, "cmdline");
-    return cmd.find("--type=zygote") != std::string::npos;
-}
-
-// Renderers forked from the engine's zygote keep its command line; without
-// a zygote they are started as renderers of their own.
+// Renderers of the engine in this process's tree.
 std::set<long long> Renderers()
 {
     std::set<long long> out;
-    for (long long pid : Tree(::getpid()))
-        if (ReadProc(pid, "cmdline").find("--type=renderer") != std::string::npos ||
-            (IsZygote(pid) && IsZygote(ParentOf(pid))))
+    for (long long pid : ProcessTree(::getpid()))
+        if (IsRenderer(pid))
             out.insert(pid);
     return out;
 }
 
+// How many distinct OpenGL libraries the tree maps.
 int GlMapped(long long root)
 {
-    static const char* const libs[] = {"/libGL.so", "/libGLX_", "/libEGL_", "libglapi", "_dri.so", "swrast",
-                                       "libLLVM", "libgallium", "libvulkan"};
     std::set<std::string> found;
-    for (long long pid : Tree(root)) {
-        std::istringstream maps(ReadProc(pid, "maps"));
-        std::string line;
-        while (std::getline(maps, line))
-            for (const char* lib : libs)
-                if (line.find(lib) != std::string::npos)
-                    found.insert(line.substr(line.find('/')));
-    }
+    for (const auto& mapped : GlLibrariesMapped(root))
+        found.insert(mapped.second);
     return int(found.size());
 }
 
@@ -134,7 +84,7 @@ int GlMapped(long long root)
 long long TreePss(long long root)
 {
     long long kb = 0;
-    for (long long pid : Tree(root))
+    for (long long pid : ProcessTree(root))
         kb += std::max(0LL, Field(ReadProc(pid, "smaps_rollup"), "\nPss:"));
     return kb;
 }
@@ -196,7 +146,7 @@ double TreePages(long long root)
 {
     std::vector<uint64_t> all;
     long long present = 0;
-    for (long long pid : Tree(root)) {
+    for (long long pid : ProcessTree(root)) {
         std::vector<uint64_t> p = Pfns(pid, present);
         all.insert(all.end(), p.begin(), p.end());
     }
@@ -385,7 +335,7 @@ int ChildRun(int argc, char** argv, int sites)
         Put(k.c_str(), v);
     // Each process's own distinct pages and its Pss share.
     if (qEnvironmentVariableIsSet("LEAN_STEPS"))
-        for (long long pid : Tree(::getpid())) {
+        for (long long pid : ProcessTree(::getpid())) {
             std::string cmd = ReadProc(pid, "cmdline");
             std::replace(cmd.begin(), cmd.end(), '\0', ' ');
             long long present = 0;

@@ -5,6 +5,7 @@
 #include "main/tarnmain.h"
 #include "tests/support/harness.h"
 #include "tests/support/loopback_http.h"
+#include "tests/support/proctree.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,8 +16,6 @@
 #include <QTimer>
 #include <QWebEnginePage>
 
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -25,73 +24,6 @@ namespace {
 
 constexpr int kWaitMs = 20000;
 const char kChildVar[] = "TARNFLY_LEAN_CHILD";
-
-// Parts of the names of OpenGL drivers and of what they load.
-const char* const kGlLibraries[] = {"/libGL.so", "/libGLX_", "/libEGL_", "libglapi", "_dri.so", "swrast",
-                                    "libLLVM", "libgallium", "libvulkan"};
-
-QByteArray ReadProc(qint64 pid, const char* what)
-{
-    std::ifstream f("/proc/" + std::to_string(pid) + "/" + what, std::ios::binary);
-    return QByteArray::fromStdString(std::string(std::istreambuf_iterator<char>(f), {}));
-}
-
-// This process and all its descendants.
-QList<qint64> ProcessTree()
-{
-    QMap<qint64, qint64> parent;
-    for (const QString& name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool ok = false;
-        const qint64 pid = name.toLongLong(&ok);
-        if (!ok)
-            continue;
-        const QByteArray stat = ReadProc(pid, "stat");
-        const qsizetype close = stat.lastIndexOf(')');
-        if (close < 0)
-            continue;
-        const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
-        if (fields.size() > 1)
-            parent[pid] = fields[1].toLongLong();
-    }
-    QList<qint64> tree{::getpid()};
-    for (qsizetype i = 0; i < tree.size(); ++i)
-        for (auto it = parent.cbegin(); it != parent.cend(); ++it)
-            if (it.value() == tree[i])
-                tree << it.key();
-    return tree;
-}
-
-// "pid: library" for every OpenGL library mapped in the process tree.
-std::set<std::string> GlMapped()
-{
-    std::set<std::string> out;
-    for (qint64 pid : ProcessTree())
-        for (const QByteArray& line : ReadProc(pid, "maps").split('\n'))
-            for (const char* lib : kGlLibraries)
-                if (line.contains(lib))
-                    out.insert(std::to_string(pid) + ": " + line.mid(line.indexOf('/')).toStdString());
-    return out;
-}
-
-bool IsZygote(qint64 pid)
-{
-    return ReadProc(pid, "cmdline").split('\0').contains("--type=zygote");
-}
-
-qint64 ParentOf(qint64 pid)
-{
-    const QByteArray stat = ReadProc(pid, "stat");
-    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-    return fields.size() > 1 ? fields[1].toLongLong() : -1;
-}
-
-// Renderers forked from the engine's zygote keep its command line; without
-// a zygote they are started as renderers of their own.
-bool IsRenderer(qint64 pid)
-{
-    return ReadProc(pid, "cmdline").split('\0').contains("--type=renderer") ||
-           (IsZygote(pid) && IsZygote(ParentOf(pid)));
-}
 
 class LeanE2eTest : public AppTest {
 protected:
@@ -120,12 +52,12 @@ protected:
     // Looks at the process tree now.
     void Look()
     {
-        for (const std::string& m : GlMapped())
-            gl.insert(m);
-        for (qint64 pid : ProcessTree())
-            if (IsRenderer(pid))
+        for (const auto& [pid, library] : proctree::GlLibrariesMapped(::getpid()))
+            gl.insert(std::to_string(pid) + ": " + library);
+        for (qint64 pid : proctree::ProcessTree(::getpid()))
+            if (proctree::IsRenderer(pid))
                 renderers.insert(pid);
-            else if (IsZygote(pid))
+            else if (proctree::IsZygote(pid))
                 zygotes.insert(pid);
     }
 
