@@ -22,21 +22,10 @@ protected:
 TEST_F(AutopostE2eTest, DueTaskPostsItsAdThroughTheEngine)
 {
     WriteSampleData(1);
-    const QByteArray base = server.BaseUrl().toUtf8();
     WriteFile(QStringLiteral("values.txt"),
-              "<!--0-->\r\n"
-              "<html><body><form id=\"f\" method=\"post\" action=\"" + base + "/post/0\">\r\n"
-              "<input type=\"hidden\" name=\"title\" value=\"AAAA\">\r\n"
-              "<input type=\"hidden\" name=\"url\" value=\"BBBB\">\r\n"
-              "<input type=\"hidden\" name=\"section\" value=\"DDDD\">\r\n"
-              "</form><script>document.getElementById('f').submit();</script></body></html>\r\n"
-              "<!--1-->\r\n");
+              server.PostingSites(1, {{"title", "AAAA"}, {"url", "BBBB"}, {"section", "DDDD"}}));
     WriteFile(QStringLiteral("ads/promo.msg"),
               "Promo title\r\nPromo description\r\nhttp://promo.example\r\npromo@mail.example\r\nEducation\r\n");
-    // An icon of its own keeps the engine from asking the server for one.
-    server.SetReply("/post/0", HttpReply{200, "text/html",
-                                         "<html><head><link rel=\"icon\" href=\"data:,\"></head><body>ok</body></html>",
-                                         {}});
     CreateForms();
     boxes.clear();
 

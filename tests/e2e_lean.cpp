@@ -27,26 +27,14 @@ const char kChildVar[] = "TARNFLY_LEAN_CHILD";
 
 class LeanE2eTest : public AppTest {
 protected:
-    // n sites whose pages post to the server; each reply is a page of its own.
+    // n sites whose pages post to the server; each answer asks for WebGL.
     void WriteSites(int n)
     {
         WriteSampleData(n);
-        const QByteArray base = server.BaseUrl().toUtf8();
-        QByteArray values;
-        for (int i = 0; i < n; ++i) {
-            const QByteArray k = QByteArray::number(i);
-            values += "<!--" + k + "-->\r\n";
-            values += "<html><body><form id=\"f\" method=\"post\" action=\"" + base + "/post/" + k + "\">\r\n";
-            values += "<input type=\"hidden\" name=\"title\" value=\"AAAA\"></form>\r\n";
-            values += "<script>document.getElementById('f').submit();</script></body></html>\r\n";
-            server.SetReply("/post/" + k, HttpReply{200, "text/html",
-                                                    "<html><head><link rel=\"icon\" href=\"data:,\"></head>"
-                                                    "<body><canvas></canvas><script>document.querySelector('canvas')"
-                                                    ".getContext('webgl');</script>ok</body></html>",
-                                                    {}});
-        }
-        values += "<!--" + QByteArray::number(n) + "-->\r\n";
-        WriteFile(QStringLiteral("values.txt"), values);
+        WriteFile(QStringLiteral("values.txt"),
+                  server.PostingSites(n, {{"title", "AAAA"}},
+                                      LoopbackHttpServer::AnswerPage("<canvas></canvas><script>document.querySelector("
+                                                                     "'canvas').getContext('webgl');</script>ok")));
     }
 
     // Looks at the process tree now.

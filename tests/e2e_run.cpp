@@ -16,27 +16,11 @@ constexpr int kWaitMs = 20000;
 
 class RunE2eTest : public AppTest {
 protected:
-    // n sites whose blocks post the ad's title to BaseUrl/post/<site>.
+    // n sites whose blocks post the ad's title and section to BaseUrl/post/<site>.
     void WriteSites(int n)
     {
         WriteSampleData(n);
-        const QByteArray base = server.BaseUrl().toUtf8();
-        QByteArray values;
-        for (int i = 0; i < n; ++i) {
-            const QByteArray k = QByteArray::number(i);
-            values += "<!--" + k + "-->\r\n";
-            values += "<html><body><form id=\"f\" method=\"post\" action=\"" + base + "/post/" + k + "\">\r\n";
-            values += "<input type=\"hidden\" name=\"title\" value=\"AAAA\">\r\n";
-            values += "<input type=\"hidden\" name=\"section\" value=\"DDDD\">\r\n";
-            values += "</form><script>document.getElementById('f').submit();</script></body></html>\r\n";
-        }
-        values += "<!--" + QByteArray::number(n) + "-->\r\n";
-        WriteFile(QStringLiteral("values.txt"), values);
-        // An icon of its own keeps the engine from asking the server for one.
-        for (int i = 0; i < n; ++i)
-            server.SetReply("/post/" + QByteArray::number(i),
-                            HttpReply{200, "text/html",
-                                      "<html><head><link rel=\"icon\" href=\"data:,\"></head><body>ok</body></html>", {}});
+        WriteFile(QStringLiteral("values.txt"), server.PostingSites(n, {{"title", "AAAA"}, {"section", "DDDD"}}));
     }
 
     // "METHOD /path" of every request, readable in a failure.

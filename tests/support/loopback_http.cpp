@@ -103,3 +103,25 @@ QByteArray LoopbackHttpServer::LastRequestPage(const QByteArray& path) const
     return "<html><head><link rel=\"icon\" href=\"data:,\"></head><body><script>location.href = '" +
            BaseUrl().toUtf8() + path + "';</script></body></html>";
 }
+
+QByteArray LoopbackHttpServer::AnswerPage(const QByteArray& body)
+{
+    return "<html><head><link rel=\"icon\" href=\"data:,\"></head><body>" + body + "</body></html>";
+}
+
+QByteArray LoopbackHttpServer::PostingSites(int n, const QList<QPair<QByteArray, QByteArray>>& fields,
+                                            const QByteArray& answer)
+{
+    const QByteArray base = BaseUrl().toUtf8();
+    QByteArray values;
+    for (int i = 0; i < n; ++i) {
+        const QByteArray k = QByteArray::number(i);
+        values += "<!--" + k + "-->\r\n";
+        values += "<html><body><form id=\"f\" method=\"post\" action=\"" + base + "/post/" + k + "\">\r\n";
+        for (const auto& [name, value] : fields)
+            values += "<input type=\"hidden\" name=\"" + name + "\" value=\"" + value + "\">\r\n";
+        values += "</form><script>document.getElementById('f').submit();</script></body></html>\r\n";
+        SetReply("/post/" + k, HttpReply{200, "text/html", answer, {}});
+    }
+    return values + "<!--" + QByteArray::number(n) + "-->\r\n";
+}

@@ -36,6 +36,15 @@ public:
     // under test, it ends their requests: a stray one arrives before it.
     QByteArray LastRequestPage(const QByteArray& path) const;
 
+    // A site's answer: a page around `body` that asks for nothing more (an
+    // icon of its own keeps the engine from asking the server for one).
+    static QByteArray AnswerPage(const QByteArray& body = "ok");
+    // A script database of n sites, each block a form that posts its hidden
+    // fields (name, value with placeholders) to /post/<site> here as the page
+    // loads; each /post/<site> is answered with `answer`.
+    QByteArray PostingSites(int n, const QList<QPair<QByteArray, QByteArray>>& fields,
+                            const QByteArray& answer = AnswerPage());
+
 private:
     struct Impl;
     std::unique_ptr<Impl> d;
