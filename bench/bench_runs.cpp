@@ -341,45 +341,32 @@ int RunLongLine(int argc, char** argv, int megabytes)
         for (int k = 0; k < 3; ++k)
             QCoreApplication::processEvents();
     };
+    // Timed with the events the work posted handled, as the user would wait for them.
+    auto timedSettled = [&](const char* key, const std::function<void()>& work) {
+        timed(key, [&] {
+            work();
+            settle();
+        });
+    };
     TForm1* f = nullptr;
     timed("create_and_load_ms", [&] {
         Application->CreateForm(Form1);
         f = Form1;
     });
-    timed("show_ms", [&] {
-        f->Show();
-        settle();
-    });
-    timed("site_list_page_ms", [&] {
-        f->PageControl1->SetActivePage(f->TabSheet4);
-        settle();
-    });
-    timed("select_long_line_ms", [&] {
+    timedSettled("show_ms", [&] { f->Show(); });
+    timedSettled("site_list_page_ms", [&] { f->PageControl1->SetActivePage(f->TabSheet4); });
+    timedSettled("select_long_line_ms", [&] {
         f->ListBox2->SetItemIndex(1);
         f->ListBox2->SetItemIndex(0);
-        settle();
     });
-    timed("site_browser_ms", [&] {
+    timedSettled("site_browser_ms", [&] {
         f->ScrollBar1->SetPosition(1);
         f->ScrollBar1->SetPosition(0);
-        settle();
     });
-    timed("start_ms", [&] {
-        f->Button1Click();
-        settle();
-    });
-    timed("status_list_page_ms", [&] {
-        f->PageControl1->SetActivePage(f->TabSheet2);
-        settle();
-    });
-    timed("step_to_long_block_ms", [&] {
-        f->Timer1Timer();
-        settle();
-    });
-    timed("step_ms", [&] {
-        f->Timer1Timer();
-        settle();
-    });
+    timedSettled("start_ms", [&] { f->Button1Click(); });
+    timedSettled("status_list_page_ms", [&] { f->PageControl1->SetActivePage(f->TabSheet2); });
+    timedSettled("step_to_long_block_ms", [&] { f->Timer1Timer(); });
+    timedSettled("step_ms", [&] { f->Timer1Timer(); });
     Put("rows", f->ListView1->Count());
     Put("row0_name_whole", f->ListView1->Item(0)->SubItem(0).size() == longLine.size());
     std::fflush(stdout);
