@@ -99,8 +99,7 @@ void TAutoupdate::runCheck()
 
     // Only the first line counts, and only it is decoded.
     const QByteArray file = ReadTextFile(QStringLiteral("version.txt"));
-    const auto lineEnd = std::find_if(file.begin(), file.end(), [](char c) { return c == '\r' || c == '\n'; });
-    const QString latest = DecodeText(QByteArrayView(file.begin(), lineEnd));
+    const QString latest = DecodeText(versionfile::FirstLine(file));
     Memo1->SetLines({latest});
     const QString shown = versionfile::Shown(latest);
 

@@ -1,12 +1,12 @@
 #include "extras/versionfile.h"
 
 namespace versionfile {
-QString FirstLine(QStringView text)
+QByteArrayView FirstLine(QByteArrayView file)
 {
     qsizetype end = 0;
-    while (end < text.size() && text[end] != QLatin1Char('\r') && text[end] != QLatin1Char('\n'))
+    while (end < file.size() && file[end] != '\r' && file[end] != '\n')
         ++end;
-    return text.left(end).toString();
+    return file.first(end);
 }
 
 QString Shown(QStringView line)

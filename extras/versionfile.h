@@ -2,6 +2,7 @@
 // comparisons with the program's version. Pure functions.
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 #include <optional>
@@ -12,8 +13,9 @@ constexpr qint64 kMaxFileBytes = 64 * 1024;
 // How much of the first line a label or a message shows.
 constexpr qsizetype kShownChars = 64;
 
-// The first line, whole and untrimmed: up to the first CR or LF.
-QString FirstLine(QStringView text);
+// The first line's bytes, whole and untrimmed: up to the first CR or LF (the
+// same bytes in UTF-8 and in 8-bit text, so the line is decoded on its own).
+QByteArrayView FirstLine(QByteArrayView file);
 
 // The line as a label or message shows it: whole when short, else its first
 // kShownChars characters (never half a surrogate pair) and an ellipsis.

@@ -714,9 +714,10 @@ TEST(VersionFile, FirstLineAndNumber)
 {
     using versionfile::FirstLine;
     using versionfile::ToInteger;
-    EXPECT_EQ(FirstLine(u"26\r\n27"), "26");
-    EXPECT_EQ(FirstLine(u" 26 \r27"), " 26 ");
-    EXPECT_EQ(FirstLine(u""), "");
+    EXPECT_EQ(FirstLine("26\r\n27"), "26");
+    EXPECT_EQ(FirstLine(" 26 \r27"), " 26 ");
+    EXPECT_EQ(FirstLine("\xE9 26\n"), "\xE9 26");
+    EXPECT_EQ(FirstLine(""), "");
     struct Row {
         const char16_t* text;
         std::optional<qint32> value;

@@ -71,11 +71,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (size_t i = 0; i < size; ++i)
             text.push_back(static_cast<char16_t>(data[i]));
     }
-    const QString qtext = Raw(text);
-
-    const QString line = versionfile::FirstLine(qtext);
+    // The first line is cut from the file's bytes; read as UTF-16, the line
+    // comes from the model and the comparisons are what is checked.
     const std::u16string modelLine = ModelFirstLine(text);
-    Check(line == Raw(modelLine));
+    std::u16string cut = modelLine;
+    if (!wide) {
+        const QByteArrayView bytes = versionfile::FirstLine(QByteArrayView(data, static_cast<qsizetype>(size)));
+        cut.assign(bytes.begin(), bytes.end());
+        for (char16_t& c : cut)
+            c &= 0xFF;
+        Check(cut == modelLine);
+    }
+    const QString line = Raw(cut);
 
     const std::optional<long long> modelNumber = ModelNumber(modelLine);
     const std::optional<qint32> number = versionfile::ToInteger(line);
