@@ -292,27 +292,15 @@ INSTANTIATE_TEST_SUITE_P(NameLengths, AtomicWriteKilled, ::testing::Values(5, NA
 
 }  // namespace
 
-// Counts the program's calls of umask(): asking for the mask sets it to 0
-// for the whole process for a moment, and a file another thread creates in
-// that moment gets no mask.
-namespace {
-std::atomic<int> umaskCalls{0};
-}
-extern "C" mode_t umask(mode_t mask)
-{
-    ++umaskCalls;
-    return static_cast<mode_t>(::syscall(SYS_umask, mask));
-}
-
 namespace {
 TEST_F(AtomicWrite, NewFileTakesTheMaskWithoutAskingForIt)
 {
     QDir().mkpath(Path("ads"));
     const mode_t before = static_cast<mode_t>(::syscall(SYS_umask, 027));
-    const int calls = umaskCalls;
+    const int calls = UmaskCalls();
     WriteLinesAtomically("ads/new.msg", {"new"});
     WriteLinesAtomically("ads/" + QString(NAME_MAX - 4, 'n') + ".msg", {"new"});
-    EXPECT_EQ(umaskCalls - calls, 0);
+    EXPECT_EQ(UmaskCalls() - calls, 0);
     ::syscall(SYS_umask, before);
     for (const QString& n : Entries("ads"))
         EXPECT_EQ(QFile::permissions(Path("ads/" + n)),

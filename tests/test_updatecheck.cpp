@@ -466,7 +466,9 @@ TEST_F(UpdateTest, ReplacedFilesKeepTheirModeAndLinks)
         QFile::setPermissions(Path("real/setup.bin"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
     ASSERT_TRUE(QFile::link("real/setup.bin", Path("setupTnfy.exe")));
     Remove("version.txt");
+    const int umaskCalls = UmaskCalls();
     Check();
+    EXPECT_EQ(UmaskCalls(), umaskCalls) << "the mask is read, never set to ask for it";
     EXPECT_EQ(BoxTexts(), (std::vector<QString>{Newer("26"), kComplete}));
     EXPECT_TRUE(QFileInfo(Path("setupTnfy.exe")).isSymLink());
     EXPECT_EQ(ReadFile("real/setup.bin"), "new installer");

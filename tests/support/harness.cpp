@@ -8,6 +8,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <atomic>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 void AppTest::SetUp()
 {
@@ -149,4 +153,20 @@ FileSizeLimit::FileSizeLimit(rlim_t bytes)
 FileSizeLimit::~FileSizeLimit()
 {
     setrlimit(RLIMIT_FSIZE, &old);
+}
+
+namespace {
+std::atomic<int> umaskCalls{0};
+}  // namespace
+
+// Every call of umask() in the test binaries, the libraries' included, comes here.
+extern "C" mode_t umask(mode_t mask)
+{
+    ++umaskCalls;
+    return static_cast<mode_t>(::syscall(SYS_umask, mask));
+}
+
+int UmaskCalls()
+{
+    return umaskCalls;
 }

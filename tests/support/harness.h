@@ -51,6 +51,11 @@ public:
     bool formsCreated = false;
 };
 
+// How often anything in this process called umask(). Asking for the mask
+// sets it to 0 for the whole process for a moment, and a file another thread
+// creates in that moment gets no mask: the program never asks.
+int UmaskCalls();
+
 // Caps the size of the files this process writes while it lives (as a full
 // disk or a killed write would cut them short). A write past the cap fails
 // with EFBIG only because the program ignores SIGXFSZ from its start (the
