@@ -99,8 +99,8 @@ BlockMaskScan blockMaskScan()
 }
 
 // A large buffer in large pages: far fewer pages to fault in and map. The
-// advice covers the buffer's own pages (a large allocation is a mapping of
-// its own, which the system places on a large-page boundary); smaller
+// advice covers the buffer's own pages and is only a hint: where they happen
+// to lie on large-page boundaries, whole large pages are used. Smaller
 // buffers are left alone.
 constexpr size_t kLargePage = size_t(2) << 20;
 void adviseLargePages(void* data, size_t size)
