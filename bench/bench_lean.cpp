@@ -46,6 +46,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
 #include <vector>
@@ -168,18 +169,18 @@ void PutTreeMemory(Figures& out, long long root)
     out["tree_pss_mib"] = TreePss(root) / 1024.0;
 }
 
-// CPU ticks and context switches (all threads) of this process.
+// CPU time (all threads, also those that ended; nanosecond-exact, where
+// /proc's stat counts whole 10 ms ticks) and context switches (all threads).
 std::pair<double, long long> CpuAndSwitches()
 {
-    const std::string stat = ReadProc(::getpid(), "stat");
-    unsigned long long ut = 0, st = 0;
-    std::sscanf(stat.c_str() + stat.rfind(')') + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &ut, &st);
+    timespec cpu{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
     long long sw = 0;
     for (const QString& t : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         const std::string s = ReadProc(::getpid(), "task/" + t.toStdString() + "/status");
         sw += Field(s, "voluntary_ctxt_switches:") + Field(s, "nonvoluntary_ctxt_switches:");
     }
-    return {double(ut + st) / sysconf(_SC_CLK_TCK), sw};
+    return {double(cpu.tv_sec) + cpu.tv_nsec / 1e9, sw};
 }
 
 void Put(const char* key, double value)
