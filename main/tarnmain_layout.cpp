@@ -134,6 +134,12 @@ void TForm1::buildLayout()
     // may change size makes the page lay itself out and repaint the tab row
     // and frame along with it.
     Label10->Widget()->setFixedSize(193, 13);
+    // Opaque, so a tick repaints the clock alone and not the page behind it.
+    // The one row it shares with the caption box above is left to that box.
+    QWidget* clock = Label10->Widget();
+    clock->setAutoFillBackground(true);
+    const QRect shared = StaticText3->Widget()->geometry().intersected(clock->geometry());
+    clock->setMask(QRegion(clock->rect()) - QRegion(shared.translated(-clock->pos())));
     Label15 = makeLabel(this, p1, "Label15", QStringLiteral("Selected Advertisement:"), 264, 64, 121, 13);
     Label15->SetCentred(true);
     Edit6 = makeEdit(this, p1, "Edit6", 264, 80, 121, 21);

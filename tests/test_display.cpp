@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QLocale>
 #include <QWidget>
 #include <vector>
 
@@ -263,6 +264,43 @@ TEST_F(DisplayTest, ClockTicksEverySecond)
     EXPECT_EQ(f->Label10->Caption(), QStringLiteral("12/17/26 10:00:01 AM"));
     Advance(1000);
     EXPECT_EQ(f->Label10->Caption(), QStringLiteral("12/17/26 10:00:02 AM"));
+}
+
+// The clock keeps its formats between ticks; a change of locale still shows
+// at the next tick, date and time alike.
+TEST_F(DisplayTest, ClockFollowsAChangeOfLocale)
+{
+    Open();
+    Advance(1000);
+    EXPECT_EQ(f->Label10->Caption(), QStringLiteral("12/17/26 10:00:01 AM"));
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    Advance(1000);
+    const QString german = f->Label10->Caption();
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(german, QStringLiteral("17.12.26 10:00:02"));
+    Advance(1000);
+    EXPECT_EQ(f->Label10->Caption(), QStringLiteral("12/17/26 10:00:03 AM"));
+}
+
+// The clock paints its own background; on the screen it must look as a
+// label that lets the page and the caption box above show through.
+TEST_F(DisplayTest, OpaqueClockLooksAsTheTransparentOne)
+{
+    Open();
+    f->Show();
+    Advance(1000);
+    Settle();
+    QWidget* clock = f->Label10->Widget();
+    ASSERT_TRUE(clock->autoFillBackground());
+    const QRect around = clock->geometry().adjusted(-8, -20, 8, 8);
+    QWidget* page = clock->parentWidget();
+    const QImage opaque = page->grab(around).toImage();
+
+    clock->setAutoFillBackground(false);
+    clock->clearMask();
+    const QImage transparent = page->grab(around).toImage();
+    ASSERT_EQ(opaque.size(), transparent.size());
+    EXPECT_TRUE(opaque == transparent);
 }
 
 TEST_F(DisplayTest, ClockShowsDateAloneAtMidnight)
