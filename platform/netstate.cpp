@@ -10,6 +10,12 @@
 #include <system_error>
 #include <utility>
 
+#include <cerrno>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace netstate {
 namespace {
 
@@ -159,9 +165,8 @@ bool ProxyConfigured(const Sources& src) {
 std::mutex g_providerMutex;
 Provider g_provider;  // empty means the real reader
 
-}  // namespace
-
-bool ReadConnectedState(unsigned& flags, const Sources& src) {
+// Routes and the interfaces that carry a default; the proxy bit is left out.
+bool ReadLinks(unsigned& flags, const Sources& src) {
     flags = 0;
     std::set<std::string> defaults;
     const std::filesystem::path procNet(src.procNet);
@@ -171,9 +176,65 @@ bool ReadConnectedState(unsigned& flags, const Sources& src) {
     bool online = false;
     for (const std::string& iface : defaults)
         online |= InspectInterface(src.sysClassNet, iface, flags);
+    return online;
+}
 
+}  // namespace
+
+bool ReadConnectedState(unsigned& flags, const Sources& src) {
+    const bool online = ReadLinks(flags, src);
     if (ProxyConfigured(src)) flags |= ProxyBit;
     return online;
+}
+
+ChangeWatch::ChangeWatch() {
+    fd_ = ::socket(AF_NETLINK, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, NETLINK_ROUTE);
+    if (fd_ < 0) return;
+    sockaddr_nl addr{};
+    addr.nl_family = AF_NETLINK;
+    addr.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV4_ROUTE | RTMGRP_IPV6_IFADDR |
+                     RTMGRP_IPV6_ROUTE;
+    if (::bind(fd_, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+ChangeWatch::~ChangeWatch() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool ChangeWatch::Changed() {
+    if (fd_ < 0) return true;
+    // Only whether something came matters: the files say what.
+    bool any = false;
+    char buf[8192];
+    for (;;) {
+        const ssize_t n = ::recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
+        if (n > 0) {
+            any = true;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return any;
+        return true;  // ENOBUFS: notifications were dropped
+    }
+}
+
+CachedReader::CachedReader(std::function<bool()> changed, Sources src)
+    : changed_(std::move(changed)), src_(std::move(src)) {}
+
+bool CachedReader::Read(unsigned& flags) {
+    // Asked before reading, so a change made while the files are read is
+    // still pending at the next call.
+    const bool changed = changed_();
+    if (changed || !valid_) {
+        online_ = ReadLinks(linkFlags_, src_);
+        valid_ = true;
+    }
+    flags = linkFlags_;
+    if (ProxyConfigured(src_)) flags |= ProxyBit;
+    return online_;
 }
 
 void SetProvider(Provider p) {
@@ -188,7 +249,15 @@ bool InternetGetConnectedState(unsigned& flags) {
         p = g_provider;
     }
     // Called outside the lock so a provider may itself call SetProvider.
-    return p ? p(flags) : ReadConnectedState(flags);
+    if (p) return p(flags);
+    // The check runs every few seconds for the program's whole life; between
+    // the kernel's notices of a change it costs one empty receive instead of
+    // reading the route tables and each interface's files again.
+    static std::mutex realMutex;
+    static ChangeWatch watch;
+    static CachedReader real([] { return watch.Changed(); });
+    std::lock_guard lock(realMutex);
+    return real.Read(flags);
 }
 
 }  // namespace netstate

@@ -23,6 +23,36 @@ struct Sources {
 // no "modem busy" state, so that bit is never set.
 bool ReadConnectedState(unsigned& flags, const Sources& src = Sources{});
 
+// Says whether the machine's links, addresses or routes may have changed
+// since the last call, from the kernel's route notifications. Without them
+// (no netlink socket, or notifications lost) it says yes.
+class ChangeWatch {
+public:
+    ChangeWatch();
+    ~ChangeWatch();
+    ChangeWatch(const ChangeWatch&) = delete;
+    ChangeWatch& operator=(const ChangeWatch&) = delete;
+    bool Changed();
+
+private:
+    int fd_ = -1;
+};
+
+// Keeps the last reading of routes and interfaces until `changed` says they
+// may differ; the proxy bit is read every time.
+class CachedReader {
+public:
+    explicit CachedReader(std::function<bool()> changed, Sources src = Sources{});
+    bool Read(unsigned& flags);
+
+private:
+    std::function<bool()> changed_;
+    Sources src_;
+    bool valid_ = false;
+    bool online_ = false;
+    unsigned linkFlags_ = 0;
+};
+
 // Injectable seam used by the program: by default calls ReadConnectedState;
 // tests install a fake.
 using Provider = std::function<bool(unsigned& flags)>;

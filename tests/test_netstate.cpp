@@ -9,6 +9,14 @@
 #include <vector>
 
 #include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include <net/if.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -315,6 +323,72 @@ TEST(Netstate, ProxyIgnoredWhenEmptyOrUnrelated) {
     unsigned flags = 0;
     EXPECT_FALSE(netstate::ReadConnectedState(flags, noEnv));
     EXPECT_EQ(flags, 0u);
+}
+
+// Between notices of a change the last reading stands; the proxy bit is
+// read every time.
+TEST(Netstate, CachedReaderReadsAgainOnlyAfterAChange) {
+    FixtureTree tree;
+    tree.WriteRoute({kDefault4Eth0});
+    tree.AddIface(kEth0);
+    std::string proxy;
+    netstate::Sources src = tree.Sources();
+    src.getenv = [&](const char* name) -> const char* {
+        return std::strcmp(name, "http_proxy") == 0 && !proxy.empty() ? proxy.c_str() : nullptr;
+    };
+    bool changed = false;
+    int asked = 0;
+    netstate::CachedReader reader(
+        [&] {
+            ++asked;
+            return std::exchange(changed, false);
+        },
+        src);
+
+    unsigned flags = 0xFFFFFFFF;
+    EXPECT_TRUE(reader.Read(flags));  // the first call reads without a notice
+    EXPECT_EQ(flags, LanBit);
+
+    tree.WriteRoute({kSubnet4Eth0});  // the default route goes, unannounced
+    proxy = "http://proxy.example:3128";
+    EXPECT_TRUE(reader.Read(flags));
+    EXPECT_EQ(flags, LanBit | ProxyBit);
+
+    changed = true;
+    EXPECT_FALSE(reader.Read(flags));
+    EXPECT_EQ(flags, ProxyBit);
+
+    proxy.clear();
+    tree.WriteRoute({kDefault4Eth0});
+    EXPECT_FALSE(reader.Read(flags));
+    EXPECT_EQ(flags, 0u);
+    EXPECT_EQ(asked, 4);  // asked each time, the first included
+}
+
+// The kernel's notice, in a network namespace of the test's own whose
+// loopback link is brought up.
+TEST(Netstate, ChangeWatchHearsALinkComeUp) {
+    if (::geteuid() != 0) GTEST_SKIP() << "a network namespace of its own needs root";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNET) != 0) ::_exit(77);
+        netstate::ChangeWatch watch;
+        int rc = 0;
+        if (watch.Changed()) rc |= 1;  // nothing happened yet
+        ifreq ifr{};
+        std::strcpy(ifr.ifr_name, "lo");
+        const int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        if (s < 0 || ::ioctl(s, SIOCGIFFLAGS, &ifr) != 0) ::_exit(78);
+        ifr.ifr_flags = static_cast<short>(ifr.ifr_flags | IFF_UP);
+        if (::ioctl(s, SIOCSIFFLAGS, &ifr) != 0) ::_exit(78);
+        if (!watch.Changed()) rc |= 2;  // the link came up
+        ::_exit(rc);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no network namespace here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: a notice before any change, 2: none after it, 78: ioctl failed";
 }
 
 // Sets http_proxy alone among the proxy variables; puts them all back after.
