@@ -125,9 +125,9 @@ void SetExecutableFolder(const QString& folder)
 
 namespace {
 // Qt's long time formats often carry the time zone; the system text never does.
-QString longTimeFormat()
+QString longTimeFormat(const QLocale& locale)
 {
-    QString f = QLocale().timeFormat(QLocale::LongFormat);
+    QString f = locale.timeFormat(QLocale::LongFormat);
     QString out;
     bool quoted = false;
     for (QChar c : f) {
@@ -139,19 +139,49 @@ QString longTimeFormat()
     }
     return out.trimmed();
 }
+
+// The clock asks every second: the time format is read again only when the
+// default locale changes, and the date's text when the date does too.
+struct ClockTexts {
+    bool valid = false;
+    QLocale locale;
+    QString longTime;
+    QDate date;
+    QString dateText;
+};
+
+ClockTexts& clockTexts(const QLocale& locale)
+{
+    thread_local ClockTexts c;
+    if (!c.valid || !(c.locale == locale)) {
+        c.valid = true;
+        c.locale = locale;
+        c.longTime = longTimeFormat(locale);
+        c.date = QDate();
+    }
+    return c;
+}
 }  // namespace
 
 QString TimeToStr(const QTime& t)
 {
-    return QLocale().toString(t, longTimeFormat());
+    const QLocale locale;
+    return locale.toString(t, clockTexts(locale).longTime);
 }
 
 QString DateTimeToStr(const QDateTime& dt)
 {
-    QString s = QLocale().toString(dt.date(), QLocale::ShortFormat);
+    const QLocale locale;
+    ClockTexts& c = clockTexts(locale);
+    const QDate d = dt.date();
+    if (d != c.date || c.date.isNull()) {
+        c.dateText = locale.toString(d, QLocale::ShortFormat);
+        c.date = d;
+    }
+    QString s = c.dateText;
     const QTime t = dt.time();
     if (t.hour() != 0 || t.minute() != 0 || t.second() != 0)
-        s += QLatin1Char(' ') + TimeToStr(t);
+        s += QLatin1Char(' ') + locale.toString(t, c.longTime);
     return s;
 }
 
