@@ -67,8 +67,8 @@ void CheckCanCreate(const QString& fileName)
     const long nameMax = ::pathconf(QFile::encodeName(dir).constData(), _PC_NAME_MAX);
     if (name.isEmpty() || (nameMax > 0 && name.size() > nameMax))
         throw EInOutError(3);
-    if (info.exists() && ::access(QFile::encodeName(path).constData(), W_OK) != 0)
+    if (info.exists() && !MayWrite(path))
         throw EInOutError(RuntimeErrorCode(errno, path));
-    if (::access(QFile::encodeName(dir).constData(), W_OK | X_OK) != 0)
+    if (!MayWrite(dir, true))
         throw EInOutError(RuntimeErrorCode(errno, path));
 }

@@ -251,7 +251,7 @@ std::unique_ptr<QSaveFile> OpenReplacement(const QString& path)
     if (info.isDir())
         fail(EISDIR);
     // A read-only file stays protected although the folder would allow a rename.
-    if (info.exists() && ::access(QFile::encodeName(path).constData(), W_OK) != 0)
+    if (info.exists() && !MayWrite(path))
         fail(errno);
     auto file = std::make_unique<QSaveFile>(path);
     errno = 0;

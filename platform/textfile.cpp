@@ -89,6 +89,11 @@ constexpr char kTempMark[] = ".tarnfly-tmp-";
 constexpr int kTempRandom = 6;
 }  // namespace
 
+bool MayWrite(const QString& path, bool folder)
+{
+    return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), folder ? W_OK | X_OK : W_OK, AT_EACCESS) == 0;
+}
+
 bool IsAtomicWriteTemp(const QString& entryName)
 {
     const QLatin1String mark(kTempMark);
@@ -134,13 +139,6 @@ int followLinks(const QString& path, QString& target)
     return ELOOP;
 }
 
-// Checks with the rights files are opened with (also a changed file-system
-// user): access() and QFileInfo ask with the real user's.
-bool mayWrite(const QByteArray& name, int how)
-{
-    return ::faccessat(AT_FDCWD, name.constData(), how, AT_EACCESS) == 0;
-}
-
 // Writes `lines` into `saveAs` through QSaveFile. Returns 0 or the errno value
 // of the failure, with `opened` telling whether the file could be opened.
 int save(const QString& saveAs, const QStringList& lines, bool direct, const QString& permissionsOf, bool& opened)
@@ -179,10 +177,10 @@ void WriteLinesAtomically(const QString& fileName, const QStringList& lines, Wri
     if (info.isDir())
         raiseWriteError(EISDIR, true, path, errors);
     // A read-only file stays protected although the folder would allow a rename.
-    if (info.exists() && !mayWrite(QFile::encodeName(target), W_OK))
+    if (info.exists() && !MayWrite(target))
         raiseWriteError(errno, true, path, errors);
     const QByteArray dirName = QFile::encodeName(dir);
-    const bool folderWritable = mayWrite(dirName, W_OK | X_OK);
+    const bool folderWritable = MayWrite(dir, true);
 
     // QSaveFile replaces a file through a temporary named "<name>.XXXXXX",
     // which a name near the folder's limit leaves no room for: such a file

@@ -42,6 +42,11 @@ enum class WriteErrors { Runtime, Creation };
 void WriteLinesAtomically(const QString& fileName, const QStringList& lines,
                           WriteErrors errors = WriteErrors::Runtime);
 
+// Whether the file may be written (`folder`: entries made in it), with the
+// rights files are opened with, also under a changed file-system user;
+// access() and QFileInfo ask with the real user's. Sets errno when not.
+bool MayWrite(const QString& path, bool folder = false);
+
 // Whether a folder entry's name is one of the program's own temporary files
 // (".tarnfly-tmp-XXXXXX" for a data file whose name is too long for the usual
 // temporary's, or ".<name>.tarnfly-tmp-XXXXXX" that earlier versions left).
