@@ -48,6 +48,7 @@
 #include <string>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -169,18 +170,16 @@ void PutTreeMemory(Figures& out, long long root)
     out["tree_pss_mib"] = TreePss(root) / 1024.0;
 }
 
-// CPU time (all threads, also those that ended; nanosecond-exact, where
-// /proc's stat counts whole 10 ms ticks) and context switches (all threads).
+// CPU time and context switches of all threads, also of those that ended
+// meanwhile (Qt's pool threads end after 30 s idle); the CPU time is exact,
+// where /proc's stat counts whole 10 ms ticks.
 std::pair<double, long long> CpuAndSwitches()
 {
     timespec cpu{};
     ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
-    long long sw = 0;
-    for (const QString& t : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        const std::string s = ReadProc(::getpid(), "task/" + t.toStdString() + "/status");
-        sw += Field(s, "voluntary_ctxt_switches:") + Field(s, "nonvoluntary_ctxt_switches:");
-    }
-    return {double(cpu.tv_sec) + cpu.tv_nsec / 1e9, sw};
+    rusage use{};
+    ::getrusage(RUSAGE_SELF, &use);
+    return {double(cpu.tv_sec) + cpu.tv_nsec / 1e9, use.ru_nvcsw + use.ru_nivcsw};
 }
 
 void Put(const char* key, double value)

@@ -257,23 +257,29 @@ int RunSites(int argc, char** argv, int sites)
     // side's last round gave back.
     ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
     std::vector<double> loads, plain;
+    auto program = [&] {
+        f->ListBox5->Items().Clear();
+        QElapsedTimer t;
+        t.start();
+        LoadScriptDatabase(f);
+        loads.push_back(t.nsecsElapsed() / 1e6);
+    };
+    auto reference = [&] {
+        QElapsedTimer t;
+        t.start();
+        const PlainLines lines = PlainRead(QFile::encodeName(values).constData());
+        plain.push_back(t.nsecsElapsed() / 1e6);
+        PlainFree(lines);
+        return lines.lines != 0;
+    };
+    // Each side goes first in every other round.
     for (int r = 0; r < 15; ++r) {
-        {
-            f->ListBox5->Items().Clear();
-            QElapsedTimer t;
-            t.start();
-            LoadScriptDatabase(f);
-            loads.push_back(t.nsecsElapsed() / 1e6);
-        }
-        {
-            QElapsedTimer t;
-            t.start();
-            const PlainLines lines = PlainRead(QFile::encodeName(values).constData());
-            plain.push_back(t.nsecsElapsed() / 1e6);
-            PlainFree(lines);
-            if (lines.lines == 0)
-                return 2;
-        }
+        if (r % 2 == 0)
+            program();
+        if (!reference())
+            return 2;
+        if (r % 2 == 1)
+            program();
     }
     Put("load_min_ms", *std::min_element(loads.begin(), loads.end()));
     Put("load_ms", Median(loads));
