@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #ifdef __SSE2__
@@ -74,7 +75,7 @@ __attribute__((target("avx2"))) void blockMasksAvx2(const unsigned char* p, int 
 }
 #endif
 
-[[maybe_unused]] void blockMasksPlain(const unsigned char* p, int blocks, BlockMasks& m)
+void blockMasksPlain(const unsigned char* p, int blocks, BlockMasks& m)
 {
     for (int b = 0; b < blocks; ++b, p += 64) {
         m.lf[b] = maskOf(p, '\n');
@@ -88,8 +89,22 @@ __attribute__((target("avx2"))) void blockMasksAvx2(const unsigned char* p, int 
 
 using BlockMaskScan = void (*)(const unsigned char*, int, BlockMasks&);
 
+std::atomic<LineScan> g_lineScan{LineScan::Best};
+
 BlockMaskScan blockMaskScan()
 {
+    switch (g_lineScan.load(std::memory_order_relaxed)) {
+    case LineScan::Best:
+        break;
+    case LineScan::Sse2:
+#ifdef __SSE2__
+        return blockMasksSse2;
+#else
+        break;
+#endif
+    case LineScan::Portable:
+        return blockMasksPlain;
+    }
 #ifdef __SSE2__
     static const BlockMaskScan scan = __builtin_cpu_supports("avx2") ? blockMasksAvx2 : blockMasksSse2;
     return scan;
@@ -123,6 +138,11 @@ qsizetype largePageSize(qsizetype bytes)
     return static_cast<qsizetype>(whole - 64);
 }
 }  // namespace
+
+void SetLineScan(LineScan scan)
+{
+    g_lineScan.store(scan, std::memory_order_relaxed);
+}
 
 void TStringList::raiseIndex(qsizetype index)
 {

@@ -118,6 +118,11 @@ private:
     quint64 revision_ = 0;
 };
 
+// Which block scan splits text into lines: the best the processor has, or
+// a named one, so that tests can run the split on each.
+enum class LineScan { Best, Sse2, Portable };
+void SetLineScan(LineScan scan);
+
 // Splits file content into lines (CR LF, CR or LF), as LoadFromFile does.
 QStringList SplitTextLines(const QByteArray& bytes);
 // Writes every line followed by CR LF to an open file; returns 0 or the errno.

@@ -338,8 +338,9 @@ TEST_F(TimerTest, ClockFollowsVirtualTime)
 
 // The split works on 64-byte blocks: line ends, a CR LF and non-ASCII bytes
 // on either side of a block edge, and lines longer than a block or a chunk,
-// all against a byte-by-byte reading.
-TEST(StringList, LinesAcrossBlockEdges)
+// all against a byte-by-byte reading, with each of the block scans (the one
+// this processor would not pick included).
+static void CheckLinesAcrossBlockEdges()
 {
     struct Line {
         QByteArray bytes;
@@ -395,5 +396,17 @@ TEST(StringList, LinesAcrossBlockEdges)
                     EXPECT_EQ(l.Bytes(i), lines[static_cast<size_t>(i)].bytes) << at << " line " << i;
             }
         }
+    }
+}
+
+TEST(StringList, LinesAcrossBlockEdges)
+{
+    struct BestScanAfter {
+        ~BestScanAfter() { SetLineScan(LineScan::Best); }
+    } restore;
+    for (LineScan scan : {LineScan::Best, LineScan::Sse2, LineScan::Portable}) {
+        SCOPED_TRACE(static_cast<int>(scan));
+        SetLineScan(scan);
+        CheckLinesAcrossBlockEdges();
     }
 }

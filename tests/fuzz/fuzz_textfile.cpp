@@ -128,6 +128,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (SplitTextLines(input) != texts)
         Fail("split lines", input);
 
+    // The block scans this processor would not pick split alike.
+    for (LineScan scan : {LineScan::Sse2, LineScan::Portable}) {
+        SetLineScan(scan);
+        TStringList other;
+        other.SetText(input);
+        SetLineScan(LineScan::Best);
+        if (other.Count() != list.Count())
+            Fail("line count, other block scan", input);
+        for (int i = 0; i < other.Count(); ++i)
+            if (other.Bytes(i) != list.Bytes(i) || other.Is8Bit(i) != list.Is8Bit(i))
+                Fail("stored line, other block scan", input);
+    }
+
     // Edits keep every other line as it was.
     if (!texts.isEmpty()) {
         const int mid = static_cast<int>(texts.size() / 2);
