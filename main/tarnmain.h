@@ -10,6 +10,7 @@
 #include "platform/webbrowser.h"
 
 #include <QTime>
+#include <functional>
 #include <memory>
 
 // The one submission run the program has.
@@ -207,6 +208,9 @@ public:
     static QString AboutText();
 
 private:
+    // Tells the lamps' visibility watch that the lamp timer ticked.
+    std::function<void()> lampTicked_;
+
     void buildLayout();
     void buildMenu();
     void bindHandlers();

@@ -4,6 +4,7 @@
 #include "platform/sysutils.h"
 
 #include <QEvent>
+#include <QPointer>
 #include <QWidget>
 
 namespace {
@@ -29,11 +30,8 @@ constexpr qint64 kBlinkMs = 800;
 // runs as defined.
 class LampWatch : public QObject {
 public:
-    static constexpr const char* kName = "LampWatch";
-
     LampWatch(TForm1* form, QWidget* lampPage) : QObject(lampPage), form_(form), page_(lampPage)
     {
-        setObjectName(QString::fromLatin1(kName));
         lastTick_ = sysclock::Now();
         page_->installEventFilter(this);
         page_->window()->installEventFilter(this);
@@ -100,9 +98,14 @@ private:
 
 }  // namespace
 
-void WatchLampVisibility(TForm1* form)
+std::function<void()> WatchLampVisibility(TForm1* form)
 {
-    new LampWatch(form, form->TabSheet2->Page());
+    // Owned by the page; gone with it.
+    QPointer<LampWatch> watch = new LampWatch(form, form->TabSheet2->Page());
+    return [watch] {
+        if (watch)
+            watch->Ticked();
+    };
 }
 
 void TForm1::Timer2Timer()
@@ -125,9 +128,8 @@ void TForm1::Timer5Timer()
 
 void TForm1::Timer6Timer()
 {
-    if (auto* watch = TabSheet2->Page()->findChild<QObject*>(QString::fromLatin1(LampWatch::kName),
-                                                             Qt::FindDirectChildrenOnly))
-        static_cast<LampWatch*>(watch)->Ticked();
+    if (lampTicked_)
+        lampTicked_();
     if (Run.BlinkPhase == 0) {
         Image12->SetVisible(Run.SubmittingFlag);
         Image13->Show();

@@ -82,7 +82,7 @@ TStatusBar* makeStatusBar(TForm* f, QWidget* page, const char* name)
 }  // namespace
 
 // Lets the lamp timer rest while its lamps can't be seen (tarnmain_display.cpp).
-void WatchLampVisibility(TForm1* form);
+std::function<void()> WatchLampVisibility(TForm1* form);
 
 QStringList AdSections()
 {
@@ -255,7 +255,7 @@ void TForm1::buildLayout()
     Image17->SetStretch(true);
     Image9 = makeImage(this, p3, "Image9", "banner.png", 120, 328, 377, 129);
     StatusBar3 = makeStatusBar(this, p3, "StatusBar3");
-    WatchLampVisibility(this);
+    lampTicked_ = WatchLampVisibility(this);
 
     // ---- page 4 "Settings and Options"
     QWidget* p4 = TabSheet3->Page();
