@@ -36,6 +36,16 @@ QString ShownText(const QString& text)
     return text.left(n);
 }
 
+namespace {
+// What a control shows of `text`; `whole` keeps the text when only a prefix
+// of it shows, and is null otherwise.
+QString shownKeepingWhole(const QString& text, QString& whole)
+{
+    whole = text.size() > kShownTextChars ? text : QString();
+    return ShownText(text);
+}
+}  // namespace
+
 QColor ToQColor(TColor c)
 {
     return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
@@ -143,8 +153,7 @@ TLabel::TLabel(QWidget* parent, const QString& name) : TControl(new QLabel(paren
 
 void TLabel::SetCaption(const QString& text)
 {
-    full_ = text.size() > kShownTextChars ? text : QString();
-    label_->setText(ShownText(text));
+    label_->setText(shownKeepingWhole(text, full_));
     if (autoSize_)
         label_->adjustSize();
 }
@@ -256,8 +265,7 @@ void TEdit::SetText(const QString& text)
     auto* limit = dynamic_cast<LengthValidator*>(const_cast<QValidator*>(edit_->validator()));
     if (limit)
         limit->programSet = true;
-    full_ = text.size() > kShownTextChars ? text : QString();
-    edit_->setText(ShownText(text));
+    edit_->setText(shownKeepingWhole(text, full_));
     if (limit)
         limit->programSet = false;
     edit_->setCursorPosition(0);
@@ -407,8 +415,7 @@ QString TComboBox::Text() const
 
 void TComboBox::SetText(const QString& text)
 {
-    full_ = text.size() > kShownTextChars ? text : QString();
-    combo_->setEditText(ShownText(text));
+    combo_->setEditText(shownKeepingWhole(text, full_));
 }
 
 void TComboBox::SetItems(const QStringList& items)
@@ -529,8 +536,7 @@ QString TListItem::Caption() const
 
 void TListItem::SetCaption(const QString& text)
 {
-    caption_ = text.size() > kShownTextChars ? text : QString();
-    item_->setText(0, ShownText(text));
+    item_->setText(0, shownKeepingWhole(text, caption_));
 }
 
 QString TListItem::SubItem(int i) const
