@@ -115,6 +115,21 @@ int progressOf(int i, int m)
     return static_cast<int>(std::min(p, 100.0));
 }
 
+// The end text of a run that reached its last site. A run with failed sites
+// must not read as a success.
+QString completedText(const TForm1& f, int sites)
+{
+    int failed = 0;
+    for (int r = 0; r < f.ListView1->Count(); ++r) {
+        const TListItem* row = f.ListView1->Item(r);
+        if (row->SubItemCount() > kStatusColumn && row->SubItem(kStatusColumn) == kFailed)
+            ++failed;
+    }
+    if (failed == 0)
+        return QStringLiteral("Submission completed successfully!");
+    return QStringLiteral("Submission completed: %1 of %2 sites failed.").arg(failed).arg(sites);
+}
+
 // Ends the run, after its last site or because the step lost track of it.
 void endRun(TForm1& f, const QString& statusText, bool completed)
 {
@@ -262,7 +277,7 @@ void TForm1::Timer1Timer()
 
     const int n = ListBox1->Items().Count();
     if (i >= n) {
-        endRun(*this, QStringLiteral("Submission completed successfully!"), true);
+        endRun(*this, completedText(*this, n), true);
         return;
     }
     const int m = ListBox2->Items().Count();

@@ -546,7 +546,7 @@ TEST_F(RunTest, FailedPageBuildMarksItsRowFailed)
     EXPECT_FALSE(Ticked(1));
     EXPECT_EQ(Status(2), QStringLiteral("Submitting"));
     Advance(10000);
-    ExpectStatus(kCompleted);
+    ExpectStatus(QStringLiteral("Submission completed: 1 of 3 sites failed."));
     EXPECT_EQ(Status(0), QStringLiteral("Done"));
     EXPECT_EQ(Status(1), QStringLiteral("Failed"));
     EXPECT_EQ(Status(2), QStringLiteral("Done"));
@@ -563,8 +563,9 @@ TEST_F(RunTest, FailedFirstPageAtStart)
     EXPECT_TRUE(f->Timer1->Enabled());
     EXPECT_FALSE(f->Run.Starting);
     Advance(20000);
-    ExpectStatus(kCompleted);
+    ExpectStatus(QStringLiteral("Submission completed: 2 of 2 sites failed."));
     EXPECT_EQ(Status(0), QStringLiteral("Failed"));
+    EXPECT_EQ(Status(1), QStringLiteral("Failed"));
     EXPECT_FALSE(Ticked(0));
     // The ended run is not resumable through its failed first row.
     const Snapshot before = Snap();
@@ -594,10 +595,37 @@ TEST_F(RunTest, SiteWithoutBlockIsReportedFailedAndTheRunGoesOn)
     EXPECT_TRUE(Ticked(1));
     EXPECT_TRUE(Page().contains(QStringLiteral("site 2 My title")));
     Advance(10000);
-    ExpectStatus(kCompleted);
+    ExpectStatus(QStringLiteral("Submission completed: 1 of 3 sites failed."));
     EXPECT_EQ(Status(2), QStringLiteral("Done"));
     EXPECT_EQ(f->WebBrowser2->NavigationCount(), 2);
     EXPECT_EQ(ErrorTexts().size(), 1u);
+}
+
+// A run with failed sites says so at its end; the bar and the Autopost check
+// end as after any completed run.
+TEST_F(RunTest, RunWithFailedSitesDoesNotEndAsASuccess)
+{
+    // Site 0 has no block, site 3 an unclosed one.
+    WriteSampleData(4);
+    WriteFile(QStringLiteral("values.txt"),
+              "<!--1-->\r\n<p>site 1 AAAA</p>\r\n<!--2-->\r\n<p>site 2 AAAA</p>\r\n<!--3-->\r\n<p>site 3 AAAA</p>\r\n");
+    CreateForms();
+    f = Form1;
+    boxes.clear();
+    Form4->ListView1->Add();
+    Form4->Timer1->SetEnabled(false);
+    f->button2->Click();
+    Advance(40000);
+    ASSERT_EQ(Rows(), 4);
+    EXPECT_EQ(Status(0), QStringLiteral("Failed"));
+    EXPECT_EQ(Status(1), QStringLiteral("Done"));
+    EXPECT_EQ(Status(2), QStringLiteral("Done"));
+    EXPECT_EQ(Status(3), QStringLiteral("Failed"));
+    EXPECT_EQ(ErrorTexts().size(), 2u);
+    ExpectStatus(QStringLiteral("Submission completed: 2 of 4 sites failed."));
+    EXPECT_EQ(f->ProgressBar1->Position(), 100);
+    EXPECT_TRUE(Form4->Timer1->Enabled());
+    ExpectSubmitting(false);
 }
 
 // A step's error box must not hold the run: it opens once the step's handler
@@ -625,7 +653,7 @@ TEST_F(RunTest, FailedStepBoxLeavesTheRunGoingOn)
     EXPECT_EQ(Status(1), QStringLiteral("Failed"));
     EXPECT_EQ(Status(2), QStringLiteral("Done"));
     EXPECT_EQ(Status(3), QStringLiteral("Done"));
-    ExpectStatus(kCompleted);
+    ExpectStatus(QStringLiteral("Submission completed: 1 of 4 sites failed."));
     EXPECT_EQ(f->WebBrowser2->NavigationCount(), 3) << "sites 1, 3 and 4 were posted";
     EXPECT_TRUE(Page().contains(QStringLiteral("site 3 My title")));
 }
