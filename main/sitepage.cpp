@@ -176,6 +176,9 @@ QString EscapeScriptString(const QString& text)
         case u'"': out += QLatin1String("\\\""); break;
         case u'\'': out += QLatin1String("\\'"); break;
         case u'`': out += QLatin1String("\\`"); break;
+        // "${" would start a substitution inside a template literal; "\$"
+        // reads as "$" in every kind of string literal.
+        case u'$': out += QLatin1String("\\$"); break;
         case u'\n': out += QLatin1String("\\n"); break;
         case u'\r': out += QLatin1String("\\r"); break;
         case 0x2028: out += QLatin1String("\\u2028"); break;

@@ -61,9 +61,9 @@ void CutBlock(const QStringList& db, int site, QStringList& page);
 
 // Text made safe for HTML text and attribute values: & < > " '.
 QString EscapeHtml(const QString& text);
-// Text made safe inside a JavaScript string literal in a <script> element:
-// quotes, backslash, line ends, and "</" or "<!" that would end or confuse
-// the element.
+// Text made safe inside a JavaScript string or template literal in a
+// <script> element: quotes, backslash, "$", line ends, and "</" or "<!" that
+// would end or confuse the element.
 QString EscapeScriptString(const QString& text);
 
 // Placeholders in the order of the values given to FillLine and FillPage.

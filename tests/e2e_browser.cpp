@@ -106,6 +106,47 @@ TEST_F(BrowserTest, PagePostsTheAdExactlyAsTyped)
     EXPECT_TRUE(ErrorTexts().empty());
 }
 
+// In a script the ad is text in every kind of literal: a template literal
+// must not substitute "${...}", which would also stop the page on an unknown name.
+TEST_F(BrowserTest, ScriptLiteralsPostTheAdExactlyAsTyped)
+{
+    Start("<html><body>\r\n"
+          "<form id=\"f\" method=\"post\" action=\"BASE/submit\">\r\n"
+          "<input type=\"hidden\" name=\"title\"><input type=\"hidden\" name=\"url\">\r\n"
+          "<input type=\"hidden\" name=\"email\"><input type=\"hidden\" name=\"section\">\r\n"
+          "</form>\r\n"
+          "<script>\r\n"
+          "var e = document.getElementById('f').elements;\r\n"
+          "e['title'].value = `AAAA`;\r\n"
+          "e['url'].value = \"BBBB\";\r\n"
+          "e['email'].value = 'CCCC';\r\n"
+          "e['section'].value = `${'DDDD'}`;\r\n"
+          "document.getElementById('f').submit();\r\n"
+          "</script>\r\n"
+          "</body></html>");
+    const char* const ads[] = {
+        "Price ${7*6} and ${nosuchvar}",
+        "${7*6}",
+        "a`b\\`${x}` \"q\" 'q' $$ </script><!-- \\${",
+    };
+    int sent = 0;
+    for (const char* ad : ads) {
+        SCOPED_TRACE(ad);
+        const QString text = QString::fromUtf8(ad);
+        for (TEdit* e : {Form1->Edit1, Form1->Edit3, Form1->Edit4})
+            e->SetText(text);
+        Form1->ComboBox1->SetText(text);
+
+        Form1->BuildSitePage(0);
+
+        ASSERT_TRUE(server.WaitForRequests(++sent, kWaitMs)) << "the page posted nothing";
+        const QMap<QString, QString> fields = FormFields(server.Requests().last().body);
+        for (const char* name : {"title", "url", "email", "section"})
+            EXPECT_EQ(fields.value(QString::fromLatin1(name)), text) << name;
+    }
+    EXPECT_TRUE(ErrorTexts().empty());
+}
+
 TEST_F(BrowserTest, NewWindowsAreRefusedAndSendNothing)
 {
     Start("<form id=\"b\" method=\"post\" action=\"BASE/blank\" target=\"_blank\">"

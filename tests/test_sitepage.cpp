@@ -163,6 +163,8 @@ TEST(EscapeScriptString, KeepsTheValueOneStringInsideItsElement)
         {R"x(say "hi")x", R"x(say \"hi\")x"},
         {"it's", R"x(it\'s)x"},
         {"a`b", R"x(a\`b)x"},
+        {"Price ${7*6} and ${nosuchvar}", R"x(Price \${7*6} and \${nosuchvar})x"},
+        {"$5, $$", R"x(\$5, \$\$)x"},
         {R"x(C:\dir)x", R"x(C:\\dir)x"},
         {"</script><script>x()", R"x(<\/script><script>x())x"},
         {"<!-- x", R"x(\x3C!-- x)x"},

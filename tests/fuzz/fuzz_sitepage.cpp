@@ -130,6 +130,9 @@ std::optional<QString> ReadScriptString(const QString& s)
             return std::nullopt;
         if (c == u'<' && i + 1 < s.size() && (s[i + 1] == u'/' || s[i + 1] == u'!'))
             return std::nullopt;
+        // A substitution in a template literal would run the value as script.
+        if (c == u'$' && i + 1 < s.size() && s[i + 1] == u'{')
+            return std::nullopt;
         if (c != u'\\') {
             out += c;
             continue;
@@ -154,7 +157,7 @@ std::optional<QString> ReadScriptString(const QString& s)
 }
 
 // README: inside a <script> element, a value becomes the text of a JavaScript
-// string: quotes, backslash and line ends get a backslash escape, "</"
+// string: quotes, backslash, "$" and line ends get a backslash escape, "</"
 // becomes "<\/" and "<!" becomes "\x3C!".
 QString ModelScriptEscape(const QString& v)
 {
@@ -162,7 +165,7 @@ QString ModelScriptEscape(const QString& v)
     for (qsizetype i = 0; i < v.size(); ++i) {
         const char16_t c = v[i].unicode();
         const char16_t next = i + 1 < v.size() ? v[i + 1].unicode() : 0;
-        if (c == u'"' || c == u'\'' || c == u'`' || c == u'\\')
+        if (c == u'"' || c == u'\'' || c == u'`' || c == u'\\' || c == u'$')
             out += QChar(u'\\'), out += QChar(c);
         else if (c == u'\n')
             out += QStringLiteral("\\n");
