@@ -54,7 +54,7 @@ void TForm1::BuildSitePage(int i)
     QStringList page = cutBlock(*this, i, {});
     fillPlaceholders(*this, page);
     const QString path = SubmissionPagePath();
-    WriteTextLines(path, page);
+    WriteOwnTextLines(path, page);
     WebBrowser2->Navigate(path);
     ListBox6->Items().Clear();
 }

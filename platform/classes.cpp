@@ -500,18 +500,41 @@ QByteArray ReadTextFile(const QString& fileName)
     throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, SysErrorMessage(err)));
 }
 
-void WriteTextLines(const QString& fileName, const QStringList& lines)
+namespace {
+
+void writeLines(const QString& fileName, const QStringList& lines, bool ownFile)
 {
     const QString path = ExpandFileName(fileName);
     // The old content is written over and its tail cut off afterwards:
     // truncating first (freeing the old blocks) costs many times the write of
     // a page, and the submission page is rewritten for every site.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0)
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, SysErrorMessage(errno)));
-    int err = WriteLinesTo(fd, lines);
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
+    if (ownFile)
+        flags |= O_NOFOLLOW | O_NONBLOCK;
+    const QByteArray name = QFile::encodeName(path);
+    const auto notRegular = [&path] {
+        return EFCreateError(QStringLiteral("Cannot create file \"%1\". Not a regular file").arg(path));
+    };
+    const int fd = ::open(name.constData(), flags, 0666);
+    if (fd < 0) {
+        const int err = errno;
+        struct stat st {};
+        // A link refused by O_NOFOLLOW, or a FIFO with no reader.
+        if (ownFile && (err == ELOOP || err == ENXIO) && ::lstat(name.constData(), &st) == 0 &&
+            !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+            throw notRegular();
+        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, SysErrorMessage(err)));
+    }
     struct stat st {};
-    if (err == 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ownFile && !regular) {
+        ::close(fd);
+        throw notRegular();
+    }
+    if (ownFile)
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    int err = WriteLinesTo(fd, lines);
+    if (err == 0 && regular) {
         const off_t length = ::lseek(fd, 0, SEEK_CUR);
         if (length < 0 || ::ftruncate(fd, length) != 0)
             err = errno;
@@ -520,4 +543,16 @@ void WriteTextLines(const QString& fileName, const QStringList& lines)
         err = errno;
     if (err != 0)
         throw EInOutError(RuntimeErrorCode(err, path));
+}
+
+}  // namespace
+
+void WriteTextLines(const QString& fileName, const QStringList& lines)
+{
+    writeLines(fileName, lines, false);
+}
+
+void WriteOwnTextLines(const QString& fileName, const QStringList& lines)
+{
+    writeLines(fileName, lines, true);
 }

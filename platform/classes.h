@@ -131,3 +131,6 @@ int WriteLinesTo(int fd, const QStringList& lines);
 QByteArray ReadTextFile(const QString& fileName);
 // Creates the file anew with every line followed by CR LF; raises "Cannot create file ...".
 void WriteTextLines(const QString& fileName, const QStringList& lines);
+// The same for a file that is the program's own: a link, FIFO or device under
+// its name is neither written through nor waited on, but raises.
+void WriteOwnTextLines(const QString& fileName, const QStringList& lines);

@@ -9,8 +9,13 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <fcntl.h>
+#include <functional>
 #include <optional>
+#include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -471,6 +476,61 @@ TEST_F(SitePageTest, PageThatCannotBeCreatedFailsWithoutNavigating)
                   QStringLiteral("Cannot create file \"%1\". %2").arg(PagePath(), SysErrorMessage(EISDIR)));
     }
     EXPECT_EQ(Form1->WebBrowser2->NavigationCount(), before);
+}
+
+// Whatever else stands under the page's name is neither written through nor
+// waited on: the build fails as one whose page cannot be created.
+TEST_F(SitePageTest, PageNameTakenByALinkOrAFifoIsNotWrittenThrough)
+{
+    Start(kValues);
+    const QByteArray page = QFile::encodeName(PagePath());
+    const QByteArray target = QFile::encodeName(Path(QStringLiteral("target.txt")));
+    int reader = -1;
+    const struct {
+        const char* name;
+        std::function<void()> make;
+    } cases[] = {
+        {"link to a file", [&] { ASSERT_EQ(::symlink(target.constData(), page.constData()), 0); }},
+        {"link to nothing",
+         [&] {
+             ::unlink(target.constData());
+             ASSERT_EQ(::symlink(target.constData(), page.constData()), 0);
+         }},
+        {"FIFO without a reader", [&] { ASSERT_EQ(::mkfifo(page.constData(), 0600), 0); }},
+        {"FIFO with a reader",
+         [&] {
+             ASSERT_EQ(::mkfifo(page.constData(), 0600), 0);
+             reader = ::open(page.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+             ASSERT_GE(reader, 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::unlink(page.constData());
+        WriteFile(QStringLiteral("target.txt"), "keep\r\n");
+        c.make();
+        const int before = Form1->WebBrowser2->NavigationCount();
+        try {
+            Form1->BuildSitePage(2);
+            ADD_FAILURE() << "no error";
+        } catch (const EFCreateError& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Cannot create file \"%1\". Not a regular file").arg(PagePath()));
+        }
+        EXPECT_EQ(Form1->WebBrowser2->NavigationCount(), before);
+        if (c.name == std::string_view("link to nothing"))
+            EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("target.txt")))) << "no file made through the link";
+        else
+            EXPECT_EQ(ReadFile(QStringLiteral("target.txt")), QByteArray("keep\r\n"));
+        if (reader >= 0) {
+            char b;
+            EXPECT_LE(::read(reader, &b, 1), 0) << "nothing was written into the FIFO";
+            ::close(std::exchange(reader, -1));
+        }
+    }
+    // With the name free again, the page is written as before.
+    ::unlink(page.constData());
+    Form1->BuildSitePage(2);
+    EXPECT_FALSE(Page().isEmpty());
 }
 
 TEST_F(SitePageTest, UnwritableProgramFolderUsesTheUsersOwnFolder)
