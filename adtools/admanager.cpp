@@ -95,6 +95,7 @@ TForm12::TForm12() : TForm(QStringLiteral("Form12"))
     Button3->OnClick = [this] { Button3Click(); };
     Button2->OnClick = [this] { Button2Click(); };
     Button1->OnClick = [this] { Button1Click(); };
+    OnCloseRequest = [this] { Button1Click(); };
 }
 
 void TForm12::FormShow()

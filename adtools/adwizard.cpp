@@ -51,6 +51,21 @@ TForm10::TForm10() : TForm(QStringLiteral("Form10"))
     BitBtn1->SetGlyph(QPixmap(QStringLiteral(":/btn_autopost.png")));
     BitBtn1->SetCaption(QStringLiteral("Continue to Step 1 ->"));
     BitBtn1->OnClick = [this] { BitBtn1Click(); };
+    OnCloseRequest = [this] { Leave(); };
+}
+
+void TForm10::Leave()
+{
+    // Nothing reached the disk yet: the file is written whole at the last step.
+    answers_.clear();
+    WizardFile.clear();
+    WizardStep = 0;
+    Edit1->SetText(QString());
+    Edit1->Hide();
+    ComboBox1->Hide();
+    StaticText1->SetCaption(kWelcome);
+    BitBtn1->SetCaption(QStringLiteral("Continue to Step 1 ->"));
+    Hide();
 }
 
 void TForm10::FormCreate()

@@ -21,6 +21,9 @@ public:
     void FormCreate() override;
     void FormShow() override;
     void BitBtn1Click();
+    // The way out of a wizard left half-way (it has no button for that): back
+    // to the welcome step with the entry empty; nothing is written.
+    void Leave();
 
 private:
     QStringList answers_;  // title, description, URL, e-mail, until the last step writes them

@@ -158,6 +158,7 @@ TForm4::TForm4() : TForm(QStringLiteral("Form4"))
     Button5->OnClick = [this] { Button5Click(); };
     Button3->OnClick = [this] { Button3Click(); };
     Button2->OnClick = [this] { Button2Click(); };
+    OnCloseRequest = [this] { Button2Click(); };
     Button4->OnClick = [this] { Button4Click(); };
     Timer1->OnTimer = [this] { Timer1Timer(); };
 }

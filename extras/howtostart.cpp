@@ -28,6 +28,7 @@ TForm2::TForm2() : TForm(QStringLiteral("Form2"))
     Button1->SetBounds(248, 176, 105, 25);
     Button1->SetCaption(QStringLiteral("Return "));
     Button1->OnClick = [this] { Button1Click(); };
+    OnCloseRequest = [this] { Button1Click(); };
 }
 
 void TForm2::Button1Click()

@@ -23,6 +23,7 @@ TForm11::TForm11() : TForm(QStringLiteral("Form11"))
     Button1->SetBounds(112, 280, 129, 25);
     Button1->SetCaption(QStringLiteral("Return"));
     Button1->OnClick = [this] { Button1Click(); };
+    OnCloseRequest = [this] { Button1Click(); };
 }
 
 void TForm11::FormCreate()

@@ -39,6 +39,7 @@ TForm9::TForm9() : TForm(QStringLiteral("Form9"))
     Button1->SetBounds(128, 152, 185, 25);
     Button1->SetCaption(QStringLiteral("OK"));
     Button1->OnClick = [this] { Button1Click(); };
+    OnCloseRequest = [this] { Button1Click(); };
 
     ListBox1 = Make<TListBox>(nullptr, QStringLiteral("ListBox1"));
 }

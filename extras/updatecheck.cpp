@@ -51,6 +51,7 @@ TAutoupdate::TAutoupdate() : TForm(QStringLiteral("Autoupdate")), SiteUrl(appinf
     Button2->SetBounds(16, 136, 185, 25);
     Button2->SetCaption(QStringLiteral("Exit"));
     Button2->OnClick = [this] { Button2Click(); };
+    OnCloseRequest = [this] { Button2Click(); };
 
     Memo1 = Make<TMemo>(Client(), QStringLiteral("Memo1"));
     Memo1->SetBounds(216, 64, 65, 25);

@@ -82,7 +82,7 @@ protected:
     void closeEvent(QCloseEvent* e) override
     {
         e->ignore();
-        form->userClosed();
+        form->closeRequested();
     }
 };
 
@@ -157,6 +157,7 @@ void TForm::SetBorder(Border b, bool minimize)
         if (minimize)
             flags |= Qt::WindowMinimizeButtonHint;
         break;
+    // A title bar without buttons: no close button is asked for.
     case Border::Tool: flags = Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint; break;
     }
     if (window_->windowFlags() & Qt::WindowStaysOnTopHint)
@@ -205,4 +206,12 @@ void TForm::userClosed()
     SetVisible(false);
     if (Application->MainForm() == this)
         Application->Terminate();
+}
+
+void TForm::closeRequested()
+{
+    if (OnCloseRequest)
+        RunHandler(OnCloseRequest);
+    else
+        userClosed();
 }

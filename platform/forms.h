@@ -113,6 +113,12 @@ public:
 
     void userClosed();  // the window's close box or the keyboard
 
+    // A window without a close box sets this to its own way out: a close
+    // request from the window system (a window manager's close button that
+    // ignores the hints, Alt+F4) then runs it instead of only hiding the
+    // window. Unset, a close request is the close box.
+    std::function<void()> OnCloseRequest;
+
 private:
     friend class TApplication;
     QString name_;
@@ -127,4 +133,5 @@ private:
     std::vector<std::unique_ptr<TControl>> owned_;
     std::vector<std::function<void()>> showListeners_;
     void fitWindow();
+    void closeRequested();
 };
