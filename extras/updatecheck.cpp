@@ -6,6 +6,7 @@
 #include "platform/classes.h"
 #include "platform/dialogs.h"
 
+#include <QFontMetrics>
 #include <QWidget>
 #include <algorithm>
 
@@ -40,7 +41,7 @@ TAutoupdate::TAutoupdate() : TForm(QStringLiteral("Autoupdate")), SiteUrl(appinf
     Label2->SetBounds(16, 64, 185, 17);
     Label2->SetCentred(true);
     Label2->SetTransparent(true);
-    Label2->SetCaption(QStringLiteral("Your Version: 25 Latest Version:"));
+    Label2->SetCaption(QStringLiteral("Your Version: %1 Latest Version:").arg(appinfo::kProgramVersion));
 
     Button1 = Make<TButton>(Client(), QStringLiteral("Button1"));
     Button1->SetBounds(16, 104, 185, 25);
@@ -105,8 +106,12 @@ void TAutoupdate::runCheck()
     const QString shown = versionfile::Shown(latest);
 
     const int version = Form1->ProgramVersion;
-    Label2->SetCaption(QStringLiteral("Your Version: ") + QString::number(version) +
-                       QStringLiteral(" Latest Version: ") + shown);
+    // The centred label would clip a wide line on both sides, "Your Version"
+    // with it: the line is cut to what fits beside the fixed words.
+    const QString head = QStringLiteral("Your Version: ") + QString::number(version) + QStringLiteral(" Latest Version: ");
+    const QFontMetrics metrics(Label2->Widget()->font());
+    const int room = std::max(0, Label2->Width() - metrics.horizontalAdvance(head));
+    Label2->SetCaption(head + metrics.elidedText(shown, Qt::ElideRight, room));
     const versionfile::Verdict verdict = versionfile::Judge(latest, version);
     if (verdict == versionfile::Verdict::Latest)
         ShowMessage(QStringLiteral("You are using the latest Version! No need to update."));

@@ -11,6 +11,11 @@ QString MakerUrl()
     return QStringLiteral("https://") + MakerHost();
 }
 
+QString VersionText()
+{
+    return QString::fromLatin1(kVersionText);
+}
+
 QString ApplicationTitle()
 {
     return QString::fromLatin1(kProductName) + QLatin1Char(' ') + MakerHost();

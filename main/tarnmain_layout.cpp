@@ -126,7 +126,7 @@ void TForm1::buildLayout()
     StaticText6 = makeStatic(this, p1, "StaticText6", QStringLiteral("Checking your Connection...please wait"), 424,
                              16, 191, 17);
     StaticText6->SetColor(clSkyBlue);
-    Label8 = makeLabel(this, p1, "Label8", QStringLiteral("Tarnfly Version: 2.5"), 8, 8);
+    Label8 = makeLabel(this, p1, "Label8", QStringLiteral("Tarnfly Version: ") + appinfo::VersionText(), 8, 8);
     Label6 = makeLabel(this, p1, "Label6", QStringLiteral("Built: 10th May 2006"), 8, 24);
     Label10 = makeLabel(this, p1, "Label10", QStringLiteral("Label10"), 216, 32, 193, 13);
     Label10->SetCentred(true);

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QLabel>
@@ -117,6 +118,23 @@ protected:
         Autoupdate->Button1->Click();
     }
 
+    // Label2 after a check: the fixed words whole, the line as much of it as
+    // fits the label's width, cut with an ellipsis.
+    static void ExpectVersionLine(const QString& line)
+    {
+        const QString head = QStringLiteral("Your Version: 25 Latest Version: ");
+        const QString caption = Autoupdate->Label2->Caption();
+        const QFontMetrics metrics(Autoupdate->Label2->Widget()->font());
+        EXPECT_LE(metrics.horizontalAdvance(caption), Autoupdate->Label2->Width()) << caption.toStdString();
+        if (metrics.horizontalAdvance(head + line) <= Autoupdate->Label2->Width()) {
+            EXPECT_EQ(caption, head + line);
+            return;
+        }
+        ASSERT_TRUE(caption.startsWith(head)) << caption.toStdString();
+        ASSERT_TRUE(caption.endsWith(QChar(0x2026))) << caption.toStdString();
+        EXPECT_TRUE(line.startsWith(caption.mid(head.size()).chopped(1))) << caption.toStdString();
+    }
+
     // Anything a transfer left beside its two files.
     QStringList Leftovers() const
     {
@@ -128,6 +146,17 @@ protected:
         return out;
     }
 };
+
+// One version: what the windows show and what the check compares.
+TEST_F(UpdateTest, OneVersionIsShownAndCompared)
+{
+    const QString text = appinfo::VersionText();
+    EXPECT_EQ(text, "2.5");
+    EXPECT_EQ(Form1->ProgramVersion, 25);
+    EXPECT_EQ(QString(text).remove(QLatin1Char('.')), QString::number(Form1->ProgramVersion));
+    EXPECT_EQ(Form1->Label8->Caption(), "Tarnfly Version: " + text);
+    EXPECT_EQ(Autoupdate->Label2->Caption(), QStringLiteral("Your Version: %1 Latest Version:").arg(Form1->ProgramVersion));
+}
 
 TEST_F(UpdateTest, WindowAtCreation)
 {
@@ -232,7 +261,7 @@ TEST_F(UpdateTest, VersionFileDecidesBetweenMessageDownloadAndError)
         boxes.clear();
         Check();
         EXPECT_EQ(BoxTexts(), row.boxes);
-        EXPECT_EQ(Autoupdate->Label2->Caption(), "Your Version: 25 Latest Version: " + row.line);
+        ExpectVersionLine(row.line);
         EXPECT_EQ(ReadFile("version.txt"), row.file);
         EXPECT_EQ(ReadFile("setupTnfy.exe"), row.boxes.size() == 2 ? QByteArray("installer bytes") : QByteArray());
         EXPECT_TRUE(Autoupdate->Button1->Widget()->isEnabled());
