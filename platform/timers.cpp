@@ -25,13 +25,14 @@ VirtualClock& vclock()
 
 struct TimerAccess {
     static qint64 serial(const TTimer* t) { return t->serial_; }
-    // The next tick is one period after the one being fired; when that has
-    // passed already (a late tick), one period from now.
+    // As Qt reckons it when the loop handles a timer that is due, whether it
+    // fires or is still in its handler: the next tick is one period after
+    // the one due; when that has come already, one period from now.
     static void rearm(TTimer* t)
     {
         const qint64 period = std::max(1, t->interval_);
         t->due_ += period;
-        if (t->due_ < vclock().now)
+        if (t->due_ <= vclock().now)
             t->due_ = vclock().now + period;
         t->serial_ = ++vclock().serial;
     }
@@ -105,6 +106,15 @@ void restartRunningTimers()
             t->SetEnabled(true);
         }
 }
+// A pass of the loop drops the tick of a timer that is due while its handler
+// still runs. The loop does not wake for such a timer, only passes at the
+// moments it wakes for anything else.
+void dropTicksInHandlers()
+{
+    for (TTimer* t : vclock().timers)
+        if (t->Enabled() && t->Firing() && t->Interval() > 0 && t->dueAt() <= vclock().now)
+            TimerAccess::rearm(t);
+}
 }  // namespace
 
 void Enable(const QDateTime& start)
@@ -154,9 +164,11 @@ void Advance(qint64 ms)
         if (!next)
             break;
         vc.now = std::max(vc.now, next->dueAt());
+        dropTicksInHandlers();
         TimerAccess::rearm(next);
         next->fire();
     }
     vc.now = std::max(vc.now, target);
+    dropTicksInHandlers();  // the pass that ends a handler's wait
 }
 }  // namespace virtualtime

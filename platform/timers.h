@@ -1,13 +1,18 @@
 // Timers with the switching rules the program relies on: switching on a timer
 // that is off starts a full period, switching on a running timer changes
 // nothing, switching off drops the period in progress. Timers are precise (a
-// step is ten seconds, not 9.5 to 10.5). A timer does not fire again while its
-// own handler still runs; ticks missed meanwhile make one late tick. Handlers
-// run through the dispatch point (platform/dispatch.h); the box for a raising
-// handler opens once the handler has returned, so the timer keeps running
-// behind it.
+// step is ten seconds, not 9.5 to 10.5). A timer does not fire while its own
+// handler still runs, as Qt delivers no tick there: each pass of a nested
+// loop that finds it due drops that tick, and the next is due a period after
+// the dropped one (a period after the pass, when that has come too). So a
+// handler that waited in a nested loop gets no late tick when it returns; its
+// next tick comes within a period of the end of the wait. (A handler that
+// blocks without a loop gets one tick as it returns.) Handlers run through
+// the dispatch point (platform/dispatch.h); the box for a raising handler
+// opens once the handler has returned, so the timer keeps running behind it.
 //
 // Tests run every timer in virtual time: virtualtime::Enable() and Advance().
+// Its loop passes at each tick and at the end of each Advance().
 #pragma once
 
 #include <QDateTime>
