@@ -288,6 +288,7 @@ int RunSites(int argc, char** argv, int sites)
     Put("plain_ms", Median(plain));
     Put("plain_max_ms", *std::max_element(plain.begin(), plain.end()));
     Put("load_over_plain", Median(loads) / Median(plain));
+    Put("rounds", double(loads.size()));
 
     // Page builds for sites all over the database, the last one included.
     std::mt19937 rng(11);
@@ -315,7 +316,10 @@ int RunSites(int argc, char** argv, int sites)
     Put("build_worst_ms", *std::max_element(builds.begin(), builds.end()));
     Put("cut_median_ms", Median(cuts));
     std::fflush(stdout);
-    std::_Exit(0);  // the figures are out; no exit write into the temporary folder
+    // The figures are out; no exit write into the temporary folder, which
+    // goes now, as the exit skips its destructor.
+    dir.remove();
+    std::_Exit(0);
 }
 
 int RunLongLine(int argc, char** argv, int megabytes)
@@ -376,6 +380,7 @@ int RunLongLine(int argc, char** argv, int megabytes)
     Put("rows", f->ListView1->Count());
     Put("row0_name_whole", f->ListView1->Item(0)->SubItem(0).size() == longLine.size());
     std::fflush(stdout);
+    dir.remove();
     std::_Exit(0);
 }
 
@@ -429,6 +434,7 @@ int RunStartup(int argc, char** argv, const QString& sampleFolder)
         Put("threads", Status("Threads:"));
         Put("gl_mapped", Mapped("swrast") || Mapped("_dri.so") || Mapped("libLLVM"));
         std::fflush(stdout);
+        dir.remove();
         std::_Exit(0);
     });
     poll.start(10);

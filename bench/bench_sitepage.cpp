@@ -6,7 +6,10 @@
 //   build/bench/tarnfly_bench [sample folder]
 //
 // Each figure comes from a child process of its own, so one size's memory
-// does not count against the next. Prints PASS or FAIL for each target.
+// does not count against the next. Prints each target's goal and figure, with
+// PASS or FAIL; a size whose child failed shows "lost", and its targets say
+// they were not measured.
+#include "bench/bench_child.h"
 #include "bench/bench_common.h"
 
 #include <QCoreApplication>
@@ -25,30 +28,8 @@
 
 namespace {
 
-using Figures = std::map<std::string, double>;
-
-// Runs this program again with the given arguments; reads its "key value" lines.
-Figures RunChild(const QStringList& args, const QString& wrapper = {})
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    const QString self = QCoreApplication::applicationFilePath();
-    if (wrapper.isEmpty())
-        p.start(self, args);
-    else
-        p.start(wrapper, QStringList{QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1024x768x24"), self} + args);
-    if (!p.waitForFinished(600000) || p.exitCode() != 0) {
-        std::fprintf(stderr, "child %s failed\n", qPrintable(args.join(' ')));
-        return {};
-    }
-    Figures f;
-    for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
-        const QList<QByteArray> kv = line.split(' ');
-        if (kv.size() == 2)
-            f[kv[0].toStdString()] = kv[1].toDouble();
-    }
-    return f;
-}
+using bench::Figures;
+using bench::RunChild;
 
 const char* Verdict(bool ok)
 {
@@ -61,16 +42,29 @@ int main(int argc, char** argv)
 {
     if (argc >= 3 && std::string(argv[1]) == "--sites")
         return bench::RunSites(argc, argv, std::atoi(argv[2]));
-    if (argc >= 3 && std::string(argv[1]) == "--long-line")
+    if (argc >= 3 && std::string(argv[1]) == "--long-line-child")
         return bench::RunLongLine(argc, argv, std::atoi(argv[2]));
     if (argc >= 3 && std::string(argv[1]) == "--startup")
         return bench::RunStartup(argc, argv, QString::fromLocal8Bit(argv[2]));
 
     QCoreApplication app(argc, argv);
+    // The main window's work with one long data line, in a child as the other
+    // figures are (so that nothing it writes stays behind).
+    if (argc >= 3 && std::string(argv[1]) == "--long-line") {
+        const Figures f = RunChild({QStringLiteral("--long-line-child"), QString::fromLocal8Bit(argv[2])}, {}, 600000);
+        if (f.empty())
+            return 1;
+        for (const char* key : {"create_and_load_ms", "show_ms", "site_list_page_ms", "select_long_line_ms",
+                                "site_browser_ms", "start_ms", "status_list_page_ms", "step_to_long_block_ms",
+                                "step_ms", "rows", "row0_name_whole"})
+            if (const auto it = f.find(key); it != f.end())
+                std::printf("%s %.6f\n", key, it->second);
+        return 0;
+    }
     const std::vector<int> sizes{1000, 10000, 100000};
     std::vector<Figures> rows;
     for (int n : sizes)
-        rows.push_back(RunChild({QStringLiteral("--sites"), QString::number(n)}));
+        rows.push_back(RunChild({QStringLiteral("--sites"), QString::number(n)}, {}, 600000));
 
     std::printf("%-38s", "script database");
     for (int n : sizes)
@@ -80,7 +74,9 @@ int main(int argc, char** argv)
         std::printf("%-38s", label);
         for (const Figures& f : rows) {
             const auto it = f.find(key);
-            if (it == f.end())
+            if (f.empty())
+                std::printf("%14s", "lost");
+            else if (it == f.end())
                 std::printf("%14s", "-");
             else
                 std::printf(fmt, it->second * scale);
@@ -90,7 +86,8 @@ int main(int argc, char** argv)
     row("  lines", "lines", "%14.0f");
     row("  file size (MB)", "file_bytes", "%14.2f", 1e-6);
     row("  first load in a fresh process (ms)", "first_load_ms", "%14.2f");
-    std::printf("  alternating rounds, min / median / max (ms):\n");
+    row("  alternating rounds (each side)", "rounds", "%14.0f");
+    std::printf("  over those rounds, min / median / max (ms):\n");
     row("    load", "load_min_ms", "%14.2f");
     row("", "load_ms", "%14.2f");
     row("", "load_max_ms", "%14.2f");
@@ -106,7 +103,10 @@ int main(int argc, char** argv)
 
     const Figures& small = rows.front();
     const Figures& large = rows.back();
-    if (!small.empty() && !large.empty()) {
+    if (small.empty() || large.empty())
+        std::printf("targets at 100,000 sites: not measured (the run with %s sites was lost)\n",
+                    small.empty() ? "1,000" : "100,000");
+    else {
         const double b1 = small.at("build_median_ms"), b100 = large.at("build_median_ms");
         std::printf("targets at 100,000 sites:\n");
         std::printf("  page build within 2x of 1,000 sites (%.2fx)        %s\n", b100 / b1, Verdict(b100 <= 2 * b1));
@@ -125,16 +125,13 @@ int main(int argc, char** argv)
     QString sample = argc >= 2 ? QString::fromLocal8Bit(argv[1]) : QString();
     if (sample.isEmpty())
         sample = QStringLiteral(TARNFLY_SOURCE_DIR "/sample");
-    QString wrapper;
-    QString where = QStringLiteral("the display %1").arg(qEnvironmentVariable("DISPLAY"));
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        wrapper = QStringLiteral("xvfb-run");
-        where = QStringLiteral("a virtual display (xvfb-run)");
-    }
-    const Figures s = RunChild({QStringLiteral("--startup"), sample}, wrapper);
+    const QString wrapper = bench::DisplayWrapper();
+    const QString where = wrapper.isEmpty() ? QStringLiteral("the display %1").arg(qEnvironmentVariable("DISPLAY"))
+                                            : QStringLiteral("a virtual display (xvfb-run)");
+    const Figures s = RunChild({QStringLiteral("--startup"), sample}, wrapper, 600000);
     std::printf("start-up with %s, on %s:\n", qPrintable(sample), qPrintable(where));
     if (s.empty()) {
-        std::printf("  (could not run)\n");
+        std::printf("  lost (the child failed)\n");
         return 1;
     }
     std::printf("  splash first painted after            %8.1f ms (data files loaded after %.1f ms)\n",

@@ -13,6 +13,7 @@
 #include "tests/support/https_server.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -106,14 +107,28 @@ void PrintRates(const char* who, const std::vector<double>& seconds)
     // The fastest round gives the highest rate.
     const double mb = kSize / 1e6;
     const auto [fast, slow] = std::minmax_element(seconds.begin(), seconds.end());
-    std::printf("%-20s MB/s min %.0f / median %.0f / max %.0f over %zu rounds\n", who, mb / *slow,
-                mb / Median(seconds), mb / *fast, seconds.size());
+    std::printf("%-20s MB/s min %.0f / median %.0f / max %.0f (n=%zu/%d rounds)\n", who, mb / *slow,
+                mb / Median(seconds), mb / *fast, seconds.size(), kRounds);
 }
+
+// Without XDG_RUNTIME_DIR, Qt makes a runtime folder in TMPDIR and leaves it
+// there; this one is the bench's own and goes when the bench ends.
+struct OwnRuntimeFolder {
+    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/tarnfly-bench-XXXXXX")};
+    OwnRuntimeFolder()
+    {
+        if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && dir.isValid())
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()));
+        else
+            dir.remove();
+    }
+};
 }  // namespace
 
 int main(int argc, char** argv)
 {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    const OwnRuntimeFolder runtime;
     QApplication app(argc, argv);
     QTemporaryDir dir;
     if (!dir.isValid())

@@ -4,11 +4,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
 #include <map>
 #include <sstream>
+#include <unistd.h>
 
 namespace proctree {
 
@@ -16,6 +17,12 @@ namespace {
 // Parts of the names of OpenGL drivers and of what they load.
 const char* const kGlLibraries[] = {"/libGL.so", "/libGLX_", "/libEGL_", "libglapi", "_dri.so", "swrast",
                                     "libLLVM", "libgallium", "libvulkan"};
+
+std::function<void(long long, const std::string&)>& betweenOpenAndRead()
+{
+    static std::function<void(long long, const std::string&)> hook;
+    return hook;
+}
 
 // Whether the NUL-separated command line holds this argument.
 bool hasArgument(long long pid, const std::string& argument)
@@ -29,10 +36,37 @@ bool hasArgument(long long pid, const std::string& argument)
 }
 }  // namespace
 
+void SetBetweenOpenAndRead(std::function<void(long long pid, const std::string& what)> hook)
+{
+    betweenOpenAndRead() = std::move(hook);
+}
+
+// Plain reads with their errors returned: a process that ends after the open
+// makes the read fail (ESRCH), which a file stream would throw for.
 std::string ReadProc(long long pid, const std::string& what)
 {
-    std::ifstream f("/proc/" + std::to_string(pid) + "/" + what, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
+    const std::string path = "/proc/" + std::to_string(pid) + "/" + what;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    if (betweenOpenAndRead())
+        betweenOpenAndRead()(pid, what);
+    std::string text;
+    char buf[16384];
+    for (;;) {
+        const ssize_t got = ::read(fd, buf, sizeof buf);
+        if (got > 0) {
+            text.append(buf, size_t(got));
+            continue;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            text.clear();  // half a file would read as a different process
+        break;
+    }
+    ::close(fd);
+    return text;
 }
 
 long long ParentOf(long long pid)
@@ -48,6 +82,8 @@ long long ParentOf(long long pid)
 
 std::vector<long long> ProcessTree(long long root)
 {
+    // A process listed but gone by its read has no parent (-1), so it and
+    // whatever it had are not in the tree.
     std::map<long long, long long> parent;
     for (const QString& name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         bool ok = false;
@@ -55,6 +91,8 @@ std::vector<long long> ProcessTree(long long root)
         if (ok)
             parent[pid] = ParentOf(pid);
     }
+    if (ParentOf(root) < 0)
+        return {};
     std::vector<long long> tree{root};
     for (size_t i = 0; i < tree.size(); ++i)
         for (const auto& [pid, pp] : parent)
