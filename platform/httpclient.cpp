@@ -85,7 +85,7 @@ struct Job {
     int writeErr = 0;
     bool tooLarge = false;
     bool succeeded = false;
-    int finishErr = 0;
+    bool commitFailed = false;  // the cause is read from the file on the calling thread
     bool aborted = false;
     bool stalled = false;
     CURLcode result = CURLE_OK;
@@ -226,13 +226,10 @@ void RunTransfer(const std::shared_ptr<Job>& j)
     // it is done here, off the calling thread.
     j->succeeded = !j->aborted && !j->stalled && !j->failedReply && !j->tooLarge && j->writeErr == 0 &&
                    j->result == CURLE_OK && j->status >= 200 && j->status < 300;
-    if (j->succeeded) {
-        errno = 0;
-        if (!j->file->commit())
-            j->finishErr = errno != 0 ? errno : EIO;
-    } else {
+    if (j->succeeded)
+        j->commitFailed = !j->file->commit();
+    else
         j->file->cancelWriting();
-    }
     j->post(j->done);
 }
 
@@ -254,9 +251,8 @@ std::unique_ptr<QSaveFile> OpenReplacement(const QString& path)
     if (info.exists() && !MayWrite(path))
         fail(errno);
     auto file = std::make_unique<QSaveFile>(path);
-    errno = 0;
     if (!file->open(QIODevice::WriteOnly))
-        fail(errno != 0 ? errno : EACCES);
+        fail(FileDeviceErrno(*file));
     return file;
 }
 }  // namespace
@@ -417,7 +413,6 @@ void THttpClient::Get(const QString& url, const QString& fileName, qint64 maxByt
         d->cookies.Store(c, host, path, QDateTime::currentSecsSinceEpoch());
 
     const bool ok = job->succeeded;
-    const int err = job->finishErr;
 
     if (job->aborted)
         throw EHttpAborted(QStringLiteral("Operation aborted"));
@@ -446,6 +441,6 @@ void THttpClient::Get(const QString& url, const QString& fileName, qint64 maxByt
     }
     if (!ok)
         throw EHttpError(QStringLiteral("The server sent no reply"));
-    if (err != 0)
-        throw EInOutError(RuntimeErrorCode(err, target));
+    if (job->commitFailed)
+        throw EInOutError(RuntimeErrorCode(FileDeviceErrno(*file), target));
 }

@@ -3,6 +3,7 @@
 #include "platform/classes.h"
 #include "platform/sysutils.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -94,6 +95,31 @@ bool MayWrite(const QString& path, bool folder)
     return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), folder ? W_OK | X_OK : W_OK, AT_EACCESS) == 0;
 }
 
+int FileDeviceErrno(const QFileDevice& file)
+{
+    const QString text = file.errorString();
+    // Qt words these itself, as translations of the system's texts.
+    static constexpr struct {
+        int err;
+        const char* text;
+    } kQtWords[] = {{EACCES, "Permission denied"},
+                    {EMFILE, "Too many open files"},
+                    {ENOENT, "No such file or directory"},
+                    {ENOSPC, "No space left on device"}};
+    for (const auto& w : kQtWords)
+        if (text == QCoreApplication::translate("QIODevice", w.text))
+            return w.err;
+    for (int err = 1; err < 256; ++err)
+        if (text == SysErrorMessage(err).trimmed())
+            return err;
+    // A save file's own checks before it opens anything.
+    if (text == QCoreApplication::translate("QSaveFile", "Filename refers to a directory"))
+        return EISDIR;
+    if (text == QCoreApplication::translate("QSaveFile", "Existing file %1 is not writable").arg(file.fileName()))
+        return EACCES;
+    return file.error() == QFileDevice::ResourceError ? EMFILE : EIO;
+}
+
 bool IsAtomicWriteTemp(const QString& entryName)
 {
     const QLatin1String mark(kTempMark);
@@ -108,12 +134,6 @@ namespace {
     if (creating && errors == WriteErrors::Creation)
         throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, SysErrorMessage(err)));
     throw EInOutError(RuntimeErrorCode(err, path));
-}
-
-// The errno value a failed library call left, never 0.
-int lastError()
-{
-    return errno != 0 ? errno : EIO;
 }
 
 // The file a write of `path` lands in: symbolic links are followed to their
@@ -147,19 +167,17 @@ int save(const QString& saveAs, const QStringList& lines, bool direct, const QSt
     // A folder the user may not write: the file itself is rewritten in place,
     // as a plain write would.
     f.setDirectWriteFallback(direct);
-    errno = 0;
     opened = f.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     if (!opened)
-        return lastError();
+        return FileDeviceErrno(f);
     if (!permissionsOf.isEmpty() && QFileInfo::exists(permissionsOf))
         f.setPermissions(QFile::permissions(permissionsOf));
     if (const int err = WriteLinesTo(static_cast<int>(f.handle()), lines)) {
         f.cancelWriting();
         return err;
     }
-    errno = 0;
     if (!f.commit())
-        return lastError();
+        return FileDeviceErrno(f);
     return 0;
 }
 }  // namespace

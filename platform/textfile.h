@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <cstdio>
 
+class QFileDevice;
+
 class TextFile {
 public:
     TextFile() = default;
@@ -46,6 +48,12 @@ void WriteLinesAtomically(const QString& fileName, const QStringList& lines,
 // rights files are opened with, also under a changed file-system user;
 // access() and QFileInfo ask with the real user's. Sets errno when not.
 bool MayWrite(const QString& path, bool folder = false);
+
+// The errno value behind a failed open or commit of a QSaveFile (or QFile).
+// errno itself is not the failing call's by then: Qt goes on with other calls
+// (and the installed translators) after it. The device's error text keeps the
+// system's message of the failing call; Qt's own reasons map to their causes.
+int FileDeviceErrno(const QFileDevice& file);
 
 // Whether a folder entry's name is one of the program's own temporary files
 // (".tarnfly-tmp-XXXXXX" for a data file whose name is too long for the usual

@@ -1,19 +1,26 @@
 // The atomic write of data files: it allows what a plain write allows, keeps
 // links and permissions, and a killed write leaves the old file whole.
 #include "platform/fileops.h"
+#include "platform/httpclient.h"
 #include "platform/sysutils.h"
 #include "platform/textfile.h"
 #include "tests/support/harness.h"
+#include "tests/support/https_server.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
+#include <QTranslator>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <csignal>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <sys/fsuid.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -44,6 +51,23 @@ public:
 
 private:
     bool active_ = false;
+};
+
+// While installed, every text Qt translates leaves errno saying the disk is
+// full, as any translator may leave errno changed. Qt translates its error
+// texts after the call that failed, before it returns.
+class ErrnoChangingTranslator : public QTranslator {
+public:
+    ErrnoChangingTranslator() { QCoreApplication::installTranslator(this); }
+    ~ErrnoChangingTranslator() override { QCoreApplication::removeTranslator(this); }
+    ErrnoChangingTranslator(const ErrnoChangingTranslator&) = delete;
+    ErrnoChangingTranslator& operator=(const ErrnoChangingTranslator&) = delete;
+    bool isEmpty() const override { return false; }
+    QString translate(const char*, const char*, const char*, int) const override
+    {
+        errno = ENOSPC;
+        return {};
+    }
 };
 
 class AtomicWrite : public AppTest {
@@ -191,6 +215,83 @@ TEST_F(AtomicWrite, FailureToCreateIsRaisedAsTheListSaveRaisesIt)
         FAIL();
     } catch (const EFCreateError& e) {
         EXPECT_EQ(e.Message(), "Cannot create file \"" + Path("ads/tips.txt") + "\". Permission denied");
+    }
+}
+
+// A failed save (a file opened or committed) names its own cause, whatever
+// errno says by the time the save file returns.
+TEST_F(AtomicWrite, FailureNamesItsCauseNotWhatErrnoSaysAfterwards)
+{
+    LoopbackHttpsServer server;
+    server.SetReply("/setup", TlsReply{});
+    // The folder a download goes into is taken away while the reply comes:
+    // the file is complete but cannot be put in its place.
+    server.OnRequest([this](const QByteArray&) { QDir(Path("gone")).removeRecursively(); });
+    auto download = [&server](const QString& name) {
+        THttpClient client;
+        client.CaFile = server.CaFile();
+        client.Get(server.BaseUrl() + "/setup", name);
+    };
+    struct Row {
+        const char* what;
+        bool ordinaryUser;  // else as root, who may write the closed folder "ads"
+        std::function<void()> save;
+        QString message;
+    };
+    const QString denied = "Cannot create file \"%1\". Permission denied";
+    const std::vector<Row> rows = {
+        {"data file in a closed folder", true, [] { WriteLinesAtomically("ads/a.msg", {"new"}); },
+         "File access denied"},
+        {"list file in a closed folder", true,
+         [] { WriteLinesAtomically("ads/tips.txt", {"new"}, WriteErrors::Creation); },
+         denied.arg(Path("ads/tips.txt"))},
+        {"download into a closed folder", true, [&] { download("ads/setupTnfy.exe"); },
+         denied.arg(Path("ads/setupTnfy.exe"))},
+        {"download whose folder is gone at the end", false, [&] { download("gone/setupTnfy.exe"); },
+         "Invalid filename"},
+    };
+    for (const bool errnoChanged : {false, true}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.what) + (errnoChanged ? ", errno changed afterwards" : ""));
+            QDir().mkpath(Path("ads"));
+            QDir().mkpath(Path("gone"));
+            Mode("ads", 0555);
+            std::optional<ErrnoChangingTranslator> translator;
+            if (errnoChanged)
+                translator.emplace();
+            QString message = "(nothing raised)";
+            {
+                std::optional<AsOrdinaryUser> user;
+                if (row.ordinaryUser)
+                    user.emplace();
+                try {
+                    row.save();
+                } catch (const Exception& e) {
+                    message = e.Message();
+                }
+            }
+            Mode("ads", 0755);
+            EXPECT_EQ(message.toStdString(), row.message.toStdString());
+            EXPECT_TRUE(Entries("ads").isEmpty()) << Entries("ads").join(' ').toStdString();
+        }
+    }
+}
+
+// Qt's own reasons for refusing a save file, and the system's, give their errno.
+TEST_F(AtomicWrite, SaveFileErrorsGiveTheirErrno)
+{
+    QDir().mkpath(Path("ads/folder"));
+    Mode("ads", 0555);
+    const struct {
+        const char* name;
+        int err;
+    } rows[] = {{"ads/folder", EISDIR}, {"nofolder/a.msg", ENOENT}, {"ads/a.msg", EACCES}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QSaveFile f(Path(row.name));
+        AsOrdinaryUser user;
+        ASSERT_FALSE(f.open(QIODevice::WriteOnly));
+        EXPECT_EQ(FileDeviceErrno(f), row.err) << f.errorString().toStdString();
     }
 }
 
