@@ -19,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTabWidget>
@@ -204,20 +205,38 @@ QString TStaticText::Caption() const
 namespace {
 // Binds what the user types or pastes; text set by the program may be longer.
 // A paste that does not fit whole inserts what fits, as typing stops at the
-// limit; a change that inserts nothing that fits is refused.
+// limit; a change that inserts nothing that fits is refused. A field over the
+// limit takes deletions, and undo or redo may bring back a text it held since
+// the program set its text; nothing else.
+//
+// Only a change the user makes may be found Invalid: the line edit then takes
+// it back. Were any other text (the program's, one brought back by undo)
+// found Invalid, the line edit would let the next change through unchecked.
 class LengthValidator : public QValidator {
 public:
-    LengthValidator(int max, QLineEdit* edit) : QValidator(edit), max_(max), before_(edit->text())
+    LengthValidator(int max, QLineEdit* edit) : QValidator(edit), max_(max), edit_(edit)
     {
-        QObject::connect(edit, &QLineEdit::textChanged, this, [this](const QString& t) { before_ = t; });
+        QObject::connect(edit, &QLineEdit::textChanged, this, [this](const QString& t) { held(t); });
+        held(edit->text());
     }
-    bool programSet = false;
+
+    // The program sets the field's text between these two.
+    void BeginProgramText()
+    {
+        programSet_ = true;
+        heldOverLimit_.clear();
+    }
+    void EndProgramText()
+    {
+        programSet_ = false;
+        held(edit_->text());
+    }
 
     State validate(QString& input, int& pos) const override
     {
-        if (input.size() <= max_)
+        if (input.size() <= max_ || programSet_ || heldOverLimit_.contains(qHash(input)))
             return Acceptable;
-        if (programSet || pos < 0 || pos > input.size())
+        if (pos < 0 || pos > input.size())
             return Invalid;
         // The change replaced before_[start, keptFrom) with input[start, pos):
         // what follows the cursor is old text.
@@ -229,6 +248,8 @@ public:
         const qsizetype limit = std::min<qsizetype>(pos, keptFrom);
         while (start < limit && input.at(start) == before_.at(start))
             ++start;
+        if (start == pos)
+            return Acceptable;  // a deletion
         const qsizetype excess = input.size() - max_;
         qsizetype cut = pos - excess;  // keep the inserted text up to here
         if (cut > start && input.at(cut - 1).isHighSurrogate())
@@ -241,8 +262,18 @@ public:
     }
 
 private:
+    void held(const QString& text)
+    {
+        before_ = text;
+        if (text.size() > max_)
+            heldOverLimit_.insert(qHash(text));
+    }
+
     int max_;
+    QLineEdit* edit_;
     QString before_;
+    bool programSet_ = false;
+    QSet<size_t> heldOverLimit_;
 };
 }  // namespace
 
@@ -264,10 +295,10 @@ void TEdit::SetText(const QString& text)
 {
     auto* limit = dynamic_cast<LengthValidator*>(const_cast<QValidator*>(edit_->validator()));
     if (limit)
-        limit->programSet = true;
+        limit->BeginProgramText();
     edit_->setText(shownKeepingWhole(text, full_));
     if (limit)
-        limit->programSet = false;
+        limit->EndProgramText();
     edit_->setCursorPosition(0);
 }
 

@@ -123,7 +123,8 @@ public:
     QString Text() const;
     void SetText(const QString& text);  // not bound by MaxLength
     // Limits what the user types or pastes (a paste inserts what fits); 0
-    // means no limit.
+    // means no limit. A text set by the program may be longer: the user then
+    // deletes from it but adds nothing.
     void SetMaxLength(int n);
     void SetReadOnly(bool on);
     // The user changed the text (typing, pasting).
