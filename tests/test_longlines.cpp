@@ -72,6 +72,18 @@ TEST(LongText, ControlsShowAPrefixAndKeepTheWholeText)
     // Text that fits shows whole.
     edit.SetText(QStringLiteral("short"));
     EXPECT_EQ(edit.Line()->text(), QStringLiteral("short"));
+
+    // A field the program made read-only stays so whatever its text; one
+    // showing a prefix stays read-only until its text fits.
+    edit.SetReadOnly(true);
+    edit.SetText(kLong);
+    edit.SetText(QStringLiteral("short"));
+    EXPECT_TRUE(edit.Line()->isReadOnly());
+    edit.SetText(kLong);
+    edit.SetReadOnly(false);
+    EXPECT_TRUE(edit.Line()->isReadOnly());
+    edit.SetText(QStringLiteral("short"));
+    EXPECT_FALSE(edit.Line()->isReadOnly());
 }
 
 // The user's keys, as they reach a control.
