@@ -10,15 +10,18 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTabWidget>
@@ -34,6 +37,16 @@ QString ShownText(const QString& text)
     if (text.at(n - 1).isHighSurrogate())
         --n;
     return text.left(n);
+}
+
+QString ShownPrefixNote(const QString& whole)
+{
+    qsizetype chars = 0;  // a surrogate pair is one character
+    for (qsizetype i = 0; i < whole.size(); ++i)
+        if (!(whole.at(i).isLowSurrogate() && i > 0 && whole.at(i - 1).isHighSurrogate()))
+            ++chars;
+    return QStringLiteral("This text is %1 characters long; only the start is shown.")
+        .arg(QLocale(QLocale::English).toString(chars));
 }
 
 namespace {
@@ -98,10 +111,29 @@ void TControl::SetVisible(bool v)
 
 void TControl::SetHint(const QString& hint)
 {
-    if (widget_)
-        widget_->setToolTip(hint.isEmpty() ? QString() : QStringLiteral("<p style='white-space:pre'>%1</p>").arg(hint.toHtmlEscaped()));
-    if (widget_)
-        widget_->setProperty("hintText", hint);
+    if (!widget_)
+        return;
+    widget_->setProperty("hintText", hint);
+    showToolTip();
+}
+
+void TControl::SetNote(const QString& note)
+{
+    note_ = note;
+    showToolTip();
+}
+
+void TControl::showToolTip()
+{
+    if (!widget_)
+        return;
+    QStringList lines;
+    for (const QString& l : {Hint(), note_})
+        if (!l.isEmpty())
+            lines.append(l);
+    widget_->setToolTip(lines.isEmpty() ? QString()
+                                        : QStringLiteral("<p style='white-space:pre'>%1</p>")
+                                              .arg(lines.join(QLatin1Char('\n')).toHtmlEscaped()));
 }
 
 QString TControl::Hint() const
@@ -204,20 +236,38 @@ QString TStaticText::Caption() const
 namespace {
 // Binds what the user types or pastes; text set by the program may be longer.
 // A paste that does not fit whole inserts what fits, as typing stops at the
-// limit; a change that inserts nothing that fits is refused.
+// limit; a change that inserts nothing that fits is refused. A field over the
+// limit takes deletions, and undo or redo may bring back a text it held since
+// the program set its text; nothing else.
+//
+// Only a change the user makes may be found Invalid: the line edit then takes
+// it back. Were any other text (the program's, one brought back by undo)
+// found Invalid, the line edit would let the next change through unchecked.
 class LengthValidator : public QValidator {
 public:
-    LengthValidator(int max, QLineEdit* edit) : QValidator(edit), max_(max), before_(edit->text())
+    LengthValidator(int max, QLineEdit* edit) : QValidator(edit), max_(max), edit_(edit)
     {
-        QObject::connect(edit, &QLineEdit::textChanged, this, [this](const QString& t) { before_ = t; });
+        QObject::connect(edit, &QLineEdit::textChanged, this, [this](const QString& t) { held(t); });
+        held(edit->text());
     }
-    bool programSet = false;
+
+    // The program sets the field's text between these two.
+    void BeginProgramText()
+    {
+        programSet_ = true;
+        heldOverLimit_.clear();
+    }
+    void EndProgramText()
+    {
+        programSet_ = false;
+        held(edit_->text());
+    }
 
     State validate(QString& input, int& pos) const override
     {
-        if (input.size() <= max_)
+        if (input.size() <= max_ || programSet_ || heldOverLimit_.contains(qHash(input)))
             return Acceptable;
-        if (programSet || pos < 0 || pos > input.size())
+        if (pos < 0 || pos > input.size())
             return Invalid;
         // The change replaced before_[start, keptFrom) with input[start, pos):
         // what follows the cursor is old text.
@@ -229,6 +279,8 @@ public:
         const qsizetype limit = std::min<qsizetype>(pos, keptFrom);
         while (start < limit && input.at(start) == before_.at(start))
             ++start;
+        if (start == pos)
+            return Acceptable;  // a deletion
         const qsizetype excess = input.size() - max_;
         qsizetype cut = pos - excess;  // keep the inserted text up to here
         if (cut > start && input.at(cut - 1).isHighSurrogate())
@@ -241,18 +293,25 @@ public:
     }
 
 private:
+    void held(const QString& text)
+    {
+        before_ = text;
+        if (text.size() > max_)
+            heldOverLimit_.insert(qHash(text));
+    }
+
     int max_;
+    QLineEdit* edit_;
     QString before_;
+    bool programSet_ = false;
+    QSet<size_t> heldOverLimit_;
 };
 }  // namespace
 
 TEdit::TEdit(QWidget* parent, const QString& name) : TControl(new QLineEdit(parent), name)
 {
     edit_ = static_cast<QLineEdit*>(widget_);
-    QObject::connect(edit_, &QLineEdit::textEdited, [this] {
-        full_ = QString();
-        RunHandler(OnChange);
-    });
+    QObject::connect(edit_, &QLineEdit::textEdited, [this] { RunHandler(OnChange); });
 }
 
 QString TEdit::Text() const
@@ -264,11 +323,13 @@ void TEdit::SetText(const QString& text)
 {
     auto* limit = dynamic_cast<LengthValidator*>(const_cast<QValidator*>(edit_->validator()));
     if (limit)
-        limit->programSet = true;
+        limit->BeginProgramText();
     edit_->setText(shownKeepingWhole(text, full_));
     if (limit)
-        limit->programSet = false;
+        limit->EndProgramText();
     edit_->setCursorPosition(0);
+    edit_->setReadOnly(readOnly_ || !full_.isNull());
+    SetNote(full_.isNull() ? QString() : ShownPrefixNote(full_));
 }
 
 void TEdit::SetMaxLength(int n)
@@ -279,7 +340,8 @@ void TEdit::SetMaxLength(int n)
 
 void TEdit::SetReadOnly(bool on)
 {
-    edit_->setReadOnly(on);
+    readOnly_ = on;
+    edit_->setReadOnly(readOnly_ || !full_.isNull());
 }
 
 TMemo::TMemo(QWidget* parent, const QString& name) : TControl(new QTextEdit(parent), name)
@@ -393,19 +455,50 @@ void TCheckBox::SetChecked(bool on)
     box_->setChecked(on);
 }
 
+namespace {
+// Keeps the keys and the wheel from stepping a box through its list while it
+// shows a prefix of its text: a step would replace the text by accident.
+class NoSteppingWhileClipped : public QObject {
+public:
+    NoSteppingWhileClipped(QObject* parent, const QString* whole) : QObject(parent), whole_(whole) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (whole_->isNull())
+            return QObject::eventFilter(watched, e);
+        if (e->type() == QEvent::Wheel)
+            return true;
+        if (e->type() == QEvent::KeyPress) {
+            const auto* k = static_cast<QKeyEvent*>(e);
+            const bool step = k->key() == Qt::Key_Up || k->key() == Qt::Key_Down || k->key() == Qt::Key_PageUp ||
+                              k->key() == Qt::Key_PageDown;
+            if (step && !(k->modifiers() & Qt::AltModifier))
+                return true;  // Alt+Up/Down opens and closes the list
+        }
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    const QString* whole_;
+};
+}  // namespace
+
 TComboBox::TComboBox(QWidget* parent, const QString& name) : TControl(new QComboBox(parent), name)
 {
     combo_ = static_cast<QComboBox*>(widget_);
     combo_->setEditable(true);
     combo_->setInsertPolicy(QComboBox::NoInsert);
-    QObject::connect(combo_, &QComboBox::textActivated, [this] {
-        full_ = QString();
+    auto* guard = new NoSteppingWhileClipped(combo_, &full_);
+    combo_->installEventFilter(guard);
+    combo_->lineEdit()->installEventFilter(guard);
+    // A pick from the list sets a whole text of its own.
+    QObject::connect(combo_, &QComboBox::textActivated, [this](const QString& picked) {
+        if (!full_.isNull())
+            SetText(picked);
         RunHandler(OnChange);
     });
-    QObject::connect(combo_->lineEdit(), &QLineEdit::textEdited, [this] {
-        full_ = QString();
-        RunHandler(OnChange);
-    });
+    QObject::connect(combo_->lineEdit(), &QLineEdit::textEdited, [this] { RunHandler(OnChange); });
 }
 
 QString TComboBox::Text() const
@@ -416,6 +509,8 @@ QString TComboBox::Text() const
 void TComboBox::SetText(const QString& text)
 {
     combo_->setEditText(shownKeepingWhole(text, full_));
+    combo_->lineEdit()->setReadOnly(!full_.isNull());
+    SetNote(full_.isNull() ? QString() : ShownPrefixNote(full_));
 }
 
 void TComboBox::SetItems(const QStringList& items)
@@ -537,6 +632,15 @@ QString TListItem::Caption() const
 void TListItem::SetCaption(const QString& text)
 {
     item_->setText(0, shownKeepingWhole(text, caption_));
+    item_->setToolTip(0, caption_.isNull() ? QString() : ShownPrefixNote(caption_));
+    allowEdit(editAllowed_);
+}
+
+void TListItem::allowEdit(bool on)
+{
+    editAllowed_ = on;
+    const bool editable = on && caption_.isNull();
+    item_->setFlags(editable ? item_->flags() | Qt::ItemIsEditable : item_->flags() & ~Qt::ItemIsEditable);
 }
 
 QString TListItem::SubItem(int i) const
@@ -620,15 +724,12 @@ void TListView::SetGridLines(bool on)
 TListItem* TListView::Add()
 {
     auto* it = new QTreeWidgetItem(tree_);
-    if (readOnly_)
-        it->setFlags(it->flags() & ~Qt::ItemIsEditable);
-    else
-        it->setFlags(it->flags() | Qt::ItemIsEditable);
     if (checkBoxes_) {
         it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
         it->setCheckState(0, Qt::Unchecked);
     }
     rows_.push_back(std::make_unique<TListItem>(it, this));
+    rows_.back()->allowEdit(!readOnly_);
     return rows_.back().get();
 }
 
@@ -669,10 +770,8 @@ void TListView::SetReadOnly(bool on)
     readOnly_ = on;
     tree_->setEditTriggers(on ? QAbstractItemView::NoEditTriggers
                               : QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
-    for (const auto& r : rows_) {
-        QTreeWidgetItem* it = r->Item();
-        it->setFlags(on ? it->flags() & ~Qt::ItemIsEditable : it->flags() | Qt::ItemIsEditable);
-    }
+    for (const auto& r : rows_)
+        r->allowEdit(!on);
 }
 
 QPixmap TListView::SmallImage(int index) const

@@ -35,9 +35,13 @@ class QAction;
 
 // What a control shows of a very long text set by the program: a prefix of
 // this many characters, so that measuring and drawing it stays quick. The
-// control keeps the whole text for the program.
+// control keeps the whole text for the program. A field showing only a prefix
+// takes no edits from the user (an edit of the prefix would drop the hidden
+// rest) and says so in its tooltip, until the program sets a text that fits.
 inline constexpr qsizetype kShownTextChars = 4096;
 QString ShownText(const QString& text);
+// What a control showing a prefix of `whole` tells the user.
+QString ShownPrefixNote(const QString& whole);
 
 // Colour value as blue * 65536 + green * 256 + red.
 using TColor = unsigned;
@@ -84,9 +88,15 @@ public:
     void SetFont(int pixelSize, bool bold = false);
 
 protected:
+    // A note shown in the tooltip below the hint; empty for none.
+    void SetNote(const QString& note);
     QWidget* widget_;
     QString name_;
     bool visible_ = true;
+
+private:
+    void showToolTip();
+    QString note_;
 };
 
 class TLabel : public TControl {
@@ -123,7 +133,8 @@ public:
     QString Text() const;
     void SetText(const QString& text);  // not bound by MaxLength
     // Limits what the user types or pastes (a paste inserts what fits); 0
-    // means no limit.
+    // means no limit. A text set by the program may be longer: the user then
+    // deletes from it but adds nothing.
     void SetMaxLength(int n);
     void SetReadOnly(bool on);
     // The user changed the text (typing, pasting).
@@ -132,8 +143,9 @@ public:
 
 private:
     QLineEdit* edit_;
+    bool readOnly_ = false;
     // The whole text while the field shows a prefix of it (a very long text
-    // set by the program); the user's first edit of what shows replaces it.
+    // set by the program); the field is read-only meanwhile.
     QString full_;
 };
 
@@ -193,7 +205,9 @@ public:
 
 private:
     QComboBox* combo_;
-    QString full_;  // as TEdit's
+    // As TEdit's. Meanwhile a pick from the open list still replaces the
+    // whole text; keys and the wheel do not step through the list.
+    QString full_;
 };
 
 // A list box. Without a parent it is a hidden list: a plain line list with no
@@ -239,8 +253,13 @@ public:
     QTreeWidgetItem* Item() const { return item_; }
 
 private:
+    friend class TListView;
+    // Whether the owner lets the user edit the caption in place; a caption
+    // showing only a prefix is not editable meanwhile.
+    void allowEdit(bool on);
     QTreeWidgetItem* item_;
     const TListView* owner_;
+    bool editAllowed_ = false;
     QString caption_;  // the whole caption when the row shows a prefix of it
     QStringList subItems_;
     int imageIndex_ = -1;

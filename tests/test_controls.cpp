@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QTest>
 #include <QWidget>
+#include <vector>
 
 namespace {
 
@@ -64,6 +65,78 @@ INSTANTIATE_TEST_SUITE_P(
                       PasteCase{"FullFieldTakesNothing", "0123456789", 4, 0, "x", "0123456789", 4},
                       PasteCase{"NoHalfCharacter", "123456789", 9, 0, kSmile + "x", "123456789", 9},
                       PasteCase{"WholeCharacterThatFits", "12345678", 8, 0, kSmile + "x", "12345678" + kSmile, 10}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The typing limit binds what the user adds, never what the program set: a
+// field over its limit takes deletions, not insertions.
+struct Stroke {
+    Qt::Key key;
+    Qt::KeyboardModifiers mods = Qt::NoModifier;
+};
+
+struct LimitCase {
+    const char* name;
+    QString before;  // set by the program
+    int cursor;
+    int selected;  // characters selected from the cursor on
+    std::vector<Stroke> keys;
+    QString after;
+};
+
+void PrintTo(const LimitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class TypingLimit : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(TypingLimit, BindsTheUsersInsertionsOnly)
+{
+    const LimitCase& c = GetParam();
+    QWidget parent;
+    TEdit edit(&parent, QStringLiteral("Edit"));
+    edit.SetMaxLength(10);
+    edit.SetText(c.before);
+    QLineEdit* line = edit.Line();
+    line->setCursorPosition(c.cursor);
+    if (c.selected > 0)
+        line->setSelection(c.cursor, c.selected);
+
+    for (const Stroke& k : c.keys)
+        QTest::keyClick(line, k.key, k.mods);
+
+    EXPECT_EQ(edit.Text().toStdString(), c.after.toStdString());
+    EXPECT_EQ(line->text().toStdString(), c.after.toStdString());
+}
+
+const Stroke kType{Qt::Key_Z};
+const Stroke kBackspace{Qt::Key_Backspace};
+const Stroke kDelete{Qt::Key_Delete};
+const Stroke kUndo{Qt::Key_Z, Qt::ControlModifier};
+const Stroke kRedo{Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier};
+const Stroke kCut{Qt::Key_X, Qt::ControlModifier};
+const QString kOver = QStringLiteral("abcdefghijklmno");  // 15, limit 10
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, TypingLimit,
+    ::testing::Values(
+        LimitCase{"UnderTheLimitTakesUpToIt", "12345678", 8, 0, {kType, kType, kType, kType}, "12345678zz"},
+        LimitCase{"AtTheLimitRefusesAnInsertion", "0123456789", 5, 0, {kType}, "0123456789"},
+        LimitCase{"AtTheLimitTakesABackspace", "0123456789", 10, 0, {kBackspace, kType}, "012345678z"},
+        LimitCase{"OverTheLimitRefusesAnInsertion", kOver, 15, 0, {kType}, kOver},
+        LimitCase{"OverTheLimitRefusesAnInsertionInTheMiddle", kOver, 3, 0, {kType}, kOver},
+        LimitCase{"OverTheLimitTakesABackspace", kOver, 15, 0, {kBackspace}, "abcdefghijklmn"},
+        LimitCase{"OverTheLimitTakesADelete", kOver, 0, 0, {kDelete}, "bcdefghijklmno"},
+        LimitCase{"OverTheLimitRefusesAnInsertionAfterADeletion", kOver, 15, 0, {kBackspace, kType}, "abcdefghijklmn"},
+        LimitCase{"OverTheLimitRefusesTypingOverASelection", kOver, 2, 3, {kType}, kOver},
+        LimitCase{"OverTheLimitTakesACut", kOver, 2, 3, {kCut}, "abfghijklmno"},
+        LimitCase{"DeletedDownToTheLimitRefusesAnInsertion", kOver, 15, 0, {kBackspace, kBackspace, kBackspace, kBackspace,
+                                                                            kBackspace, kType}, "abcdefghij"},
+        LimitCase{"DeletedBelowTheLimitTakesUpToIt", kOver, 15, 0, {kBackspace, kBackspace, kBackspace, kBackspace,
+                                                                    kBackspace, kBackspace, kType, kType}, "abcdefghiz"},
+        LimitCase{"UndoBringsBackTheProgramsTextButNoInsertion", kOver, 15, 0, {kBackspace, kUndo, kType}, kOver},
+        LimitCase{"RedoBringsBackADeletionButNoInsertion", kOver, 15, 0, {kBackspace, kUndo, kRedo, kType},
+                  "abcdefghijklmn"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class PasteIntoAdField : public AppTest {};
