@@ -14,6 +14,19 @@
 
 namespace {
 
+// An edit with the typing limit 10 holding `text` as the program set it, the
+// cursor at `cursor` and `selected` characters selected from there.
+QLineEdit* Prepare(TEdit& edit, const QString& text, int cursor, int selected)
+{
+    edit.SetMaxLength(10);
+    edit.SetText(text);
+    QLineEdit* line = edit.Line();
+    line->setCursorPosition(cursor);
+    if (selected > 0)
+        line->setSelection(cursor, selected);
+    return line;
+}
+
 struct PasteCase {
     const char* name;
     QString before;
@@ -31,14 +44,9 @@ TEST_P(PasteLimit, InsertsWhatFits)
     const PasteCase& c = GetParam();
     QWidget parent;
     TEdit edit(&parent, QStringLiteral("Edit"));
-    edit.SetMaxLength(10);
-    edit.SetText(c.before);
+    QLineEdit* line = Prepare(edit, c.before, c.cursor, c.selected);
     int changes = 0;
     edit.OnChange = [&] { ++changes; };
-    QLineEdit* line = edit.Line();
-    line->setCursorPosition(c.cursor);
-    if (c.selected > 0)
-        line->setSelection(c.cursor, c.selected);
     QGuiApplication::clipboard()->setText(c.pasted);
 
     QTest::keyClick(line, Qt::Key_V, Qt::ControlModifier);
@@ -95,12 +103,7 @@ TEST_P(TypingLimit, BindsTheUsersInsertionsOnly)
     const LimitCase& c = GetParam();
     QWidget parent;
     TEdit edit(&parent, QStringLiteral("Edit"));
-    edit.SetMaxLength(10);
-    edit.SetText(c.before);
-    QLineEdit* line = edit.Line();
-    line->setCursorPosition(c.cursor);
-    if (c.selected > 0)
-        line->setSelection(c.cursor, c.selected);
+    QLineEdit* line = Prepare(edit, c.before, c.cursor, c.selected);
 
     for (const Stroke& k : c.keys)
         QTest::keyClick(line, k.key, k.mods);
