@@ -461,11 +461,13 @@ namespace {
 class NoSteppingWhileClipped : public QObject {
 public:
     NoSteppingWhileClipped(QObject* parent, const QString* whole) : QObject(parent), whole_(whole) {}
+    // The box's widgets outlive the control and still get events as they go.
+    void Forget() { whole_ = nullptr; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override
     {
-        if (whole_->isNull())
+        if (!whole_ || whole_->isNull())
             return QObject::eventFilter(watched, e);
         if (e->type() == QEvent::Wheel)
             return true;
@@ -484,12 +486,19 @@ private:
 };
 }  // namespace
 
+TComboBox::~TComboBox()
+{
+    if (guard_)
+        static_cast<NoSteppingWhileClipped*>(guard_.data())->Forget();
+}
+
 TComboBox::TComboBox(QWidget* parent, const QString& name) : TControl(new QComboBox(parent), name)
 {
     combo_ = static_cast<QComboBox*>(widget_);
     combo_->setEditable(true);
     combo_->setInsertPolicy(QComboBox::NoInsert);
     auto* guard = new NoSteppingWhileClipped(combo_, &full_);
+    guard_ = guard;
     combo_->installEventFilter(guard);
     combo_->lineEdit()->installEventFilter(guard);
     // A pick from the list sets a whole text of its own.

@@ -197,6 +197,7 @@ private:
 class TComboBox : public TControl {
 public:
     TComboBox(QWidget* parent, const QString& name);
+    ~TComboBox() override;
     QString Text() const;
     void SetText(const QString& text);
     void SetItems(const QStringList& items);
@@ -208,6 +209,7 @@ private:
     // As TEdit's. Meanwhile a pick from the open list still replaces the
     // whole text; keys and the wheel do not step through the list.
     QString full_;
+    QPointer<QObject> guard_;  // the filter that keeps them from it
 };
 
 // A list box. Without a parent it is a hidden list: a plain line list with no
