@@ -6,7 +6,7 @@ set -eu
 PACKAGES="g++ cmake ninja-build pkg-config
 qt6-base-dev qt6-webengine-dev libqt6webenginecore6-bin
 libgl-dev libcurl4-openssl-dev libssl-dev curl libgtest-dev libgmock-dev
-xvfb xauth fonts-dejavu-core fonts-liberation2 ca-certificates
+xvfb xauth libxtst-dev fonts-dejavu-core fonts-liberation2 ca-certificates
 clang libclang-rt-14-dev"
 
 missing=""

@@ -15,6 +15,7 @@
 #include "main/tarnmain.h"
 #include "platform/shell.h"
 #include "tests/support/harness.h"
+#include "tests/support/xinput.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -275,6 +276,55 @@ TEST_F(WholeProgram, EveryWindowOpensFromItsPlaces)
     EXPECT_TRUE(sawAbout);
     EXPECT_EQ(aboutMismatch, QString());
     EXPECT_EQ(pictured.size(), 6) << pictured.join(' ').toStdString();
+}
+
+// Keys from the keyboard reach the field the user clicked into, in the
+// windows opened from the main one as in the main window: clicks and keys
+// go through the X server, which decides where each key goes.
+TEST_F(WholeProgram, TypingReachesTheFieldClickedInto)
+{
+    ASSERT_TRUE(xinput::Available()) << "no XTEST on this display";
+    CreateForms();
+    Advance(5000);
+    ASSERT_TRUE(exposed(Form1));
+    Form9->Hide();
+
+    auto centre = [](TControl* c) { return c->Widget()->mapToGlobal(c->Widget()->rect().center()); };
+    struct Case {
+        const char* name;
+        TButton* opener;  // none: the main window itself
+        TForm* window;
+        TButton* first;  // clicked in the window before the field shows
+        TEdit* edit;
+    };
+    const Case cases[] = {
+        {"admanager", Form1->button8, Form12, nullptr, Form12->Edit2},
+        {"adwizard", Form1->BitBtn6, Form10, Form10->BitBtn1, Form10->Edit1},
+        {"main", nullptr, Form1, nullptr, Form1->Edit1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.opener) {
+            showPageOf(c.opener);
+            ASSERT_TRUE(xinput::Click(centre(c.opener)));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return c.window->Visible(); }, 5000));
+            ASSERT_TRUE(exposed(c.window));
+        }
+        if (c.first) {
+            ASSERT_TRUE(xinput::Click(centre(c.first)));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return c.edit->Widget()->isVisible(); }, 5000));
+        }
+        QWidget* field = c.edit->Widget();
+        ASSERT_TRUE(xinput::Click(centre(c.edit)));
+        EXPECT_TRUE(QTest::qWaitFor([field] { return QApplication::focusWidget() == field; }, 5000));
+        const QString before = c.edit->Text();
+        ASSERT_TRUE(xinput::Keys({QStringLiteral("End"), QStringLiteral("x"), QStringLiteral("y")}));
+        const QString want = before + QStringLiteral("xy");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return c.edit->Text() == want; }, 5000))
+            << "want " << want.toStdString() << ", has " << c.edit->Text().toStdString();
+        if (c.opener)
+            c.window->Hide();  // out of the way of the next opener
+    }
 }
 
 // The screen check itself: a window that is shown but whose paint never
