@@ -41,6 +41,8 @@ QString ShownText(const QString& text)
 
 QString ShownPrefixNote(const QString& whole)
 {
+    if (whole.isNull())
+        return {};
     qsizetype chars = 0;  // a surrogate pair is one character
     for (qsizetype i = 0; i < whole.size(); ++i)
         if (!(whole.at(i).isLowSurrogate() && i > 0 && whole.at(i - 1).isHighSurrogate()))
@@ -329,7 +331,7 @@ void TEdit::SetText(const QString& text)
         limit->EndProgramText();
     edit_->setCursorPosition(0);
     edit_->setReadOnly(readOnly_ || !full_.isNull());
-    SetNote(full_.isNull() ? QString() : ShownPrefixNote(full_));
+    SetNote(ShownPrefixNote(full_));
 }
 
 void TEdit::SetMaxLength(int n)
@@ -455,19 +457,19 @@ void TCheckBox::SetChecked(bool on)
     box_->setChecked(on);
 }
 
-namespace {
 // Keeps the keys and the wheel from stepping a box through its list while it
-// shows a prefix of its text: a step would replace the text by accident.
-class NoSteppingWhileClipped : public QObject {
+// shows a prefix of its text: a step would replace the text by accident. It
+// keeps its own flag, as the box's widgets (and it) outlive the control and
+// still get events while they are destroyed.
+class TComboBox::StepGuard : public QObject {
 public:
-    NoSteppingWhileClipped(QObject* parent, const QString* whole) : QObject(parent), whole_(whole) {}
-    // The box's widgets outlive the control and still get events as they go.
-    void Forget() { whole_ = nullptr; }
+    explicit StepGuard(QObject* parent) : QObject(parent) {}
+    bool clipped = false;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override
     {
-        if (!whole_ || whole_->isNull())
+        if (!clipped)
             return QObject::eventFilter(watched, e);
         if (e->type() == QEvent::Wheel)
             return true;
@@ -480,27 +482,16 @@ protected:
         }
         return QObject::eventFilter(watched, e);
     }
-
-private:
-    const QString* whole_;
 };
-}  // namespace
-
-TComboBox::~TComboBox()
-{
-    if (guard_)
-        static_cast<NoSteppingWhileClipped*>(guard_.data())->Forget();
-}
 
 TComboBox::TComboBox(QWidget* parent, const QString& name) : TControl(new QComboBox(parent), name)
 {
     combo_ = static_cast<QComboBox*>(widget_);
     combo_->setEditable(true);
     combo_->setInsertPolicy(QComboBox::NoInsert);
-    auto* guard = new NoSteppingWhileClipped(combo_, &full_);
-    guard_ = guard;
-    combo_->installEventFilter(guard);
-    combo_->lineEdit()->installEventFilter(guard);
+    guard_ = new StepGuard(combo_);
+    combo_->installEventFilter(guard_);
+    combo_->lineEdit()->installEventFilter(guard_);
     // A pick from the list sets a whole text of its own.
     QObject::connect(combo_, &QComboBox::textActivated, [this](const QString& picked) {
         if (!full_.isNull())
@@ -519,7 +510,8 @@ void TComboBox::SetText(const QString& text)
 {
     combo_->setEditText(shownKeepingWhole(text, full_));
     combo_->lineEdit()->setReadOnly(!full_.isNull());
-    SetNote(full_.isNull() ? QString() : ShownPrefixNote(full_));
+    guard_->clipped = !full_.isNull();
+    SetNote(ShownPrefixNote(full_));
 }
 
 void TComboBox::SetItems(const QStringList& items)
@@ -641,7 +633,7 @@ QString TListItem::Caption() const
 void TListItem::SetCaption(const QString& text)
 {
     item_->setText(0, shownKeepingWhole(text, caption_));
-    item_->setToolTip(0, caption_.isNull() ? QString() : ShownPrefixNote(caption_));
+    item_->setToolTip(0, ShownPrefixNote(caption_));
     allowEdit(editAllowed_);
 }
 

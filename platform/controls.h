@@ -40,7 +40,8 @@ class QAction;
 // rest) and says so in its tooltip, until the program sets a text that fits.
 inline constexpr qsizetype kShownTextChars = 4096;
 QString ShownText(const QString& text);
-// What a control showing a prefix of `whole` tells the user.
+// What a control showing a prefix of `whole` tells the user; empty for a
+// null `whole` (the control shows its whole text).
 QString ShownPrefixNote(const QString& whole);
 
 // Colour value as blue * 65536 + green * 256 + red.
@@ -197,7 +198,6 @@ private:
 class TComboBox : public TControl {
 public:
     TComboBox(QWidget* parent, const QString& name);
-    ~TComboBox() override;
     QString Text() const;
     void SetText(const QString& text);
     void SetItems(const QStringList& items);
@@ -209,7 +209,8 @@ private:
     // As TEdit's. Meanwhile a pick from the open list still replaces the
     // whole text; keys and the wheel do not step through the list.
     QString full_;
-    QPointer<QObject> guard_;  // the filter that keeps them from it
+    class StepGuard;
+    StepGuard* guard_;  // owned by the box; keeps keys and the wheel from stepping
 };
 
 // A list box. Without a parent it is a hidden list: a plain line list with no
