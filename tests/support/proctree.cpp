@@ -91,7 +91,7 @@ std::vector<long long> ProcessTree(long long root)
         if (ok)
             parent[pid] = ParentOf(pid);
     }
-    if (ParentOf(root) < 0)
+    if (const auto r = parent.find(root); r == parent.end() || r->second < 0)
         return {};
     std::vector<long long> tree{root};
     for (size_t i = 0; i < tree.size(); ++i)
